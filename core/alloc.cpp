@@ -1,0 +1,196 @@
+/*
+ * alloc.cpp --
+ *
+ *	Object allocation (namespace, public command, "my" command and the
+ *	command trace), turning an object into a class, the object's name as a
+ *	value, the lookup from a command name to an object, reachability on the
+ *	class graph, and the small exported accessors.
+ */
+
+#include "veskPrivate.h"
+#include <stdio.h>
+
+/*
+ * Creates a namespace owned by oPtr; on failure the interpreter result is
+ * cleared, since a failed request is silently replaced by a generated name.
+ */
+
+static Tcl_Namespace *
+CreateObjectNamespace(Tcl_Interp *interp, const char *nsName, Object *oPtr)
+{
+    Tcl_Namespace *nsPtr = Tcl_CreateNamespace(interp, nsName, oPtr,
+	    ObjectNamespaceGone);
+    if (nsPtr == NULL) {
+	Tcl_ResetResult(interp);
+    }
+    return nsPtr;
+}
+
+Object *
+MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
+{
+    Foundation *fPtr = GetFoundation(interp);
+    Object *oPtr = VeskAllocRecord(Object);
+    Tcl_Namespace *nsPtr = NULL;
+
+    if (nsName != NULL) {
+	nsPtr = CreateObjectNamespace(interp, nsName, oPtr);
+	if (nsPtr != NULL) {
+	    fPtr->objectCounter++;
+	}
+    }
+    while (nsPtr == NULL) {
+	char generated[32];
+
+	fPtr->objectCounter++;
+	snprintf(generated, sizeof(generated), "::ka::Obj%d",
+		fPtr->objectCounter);
+	nsPtr = CreateObjectNamespace(interp, generated, oPtr);
+    }
+    oPtr->namespacePtr = nsPtr;
+    oPtr->serial = fPtr->objectCounter;
+
+    Namespace *path[1] = { (Namespace *) fPtr->helpersNamespace };
+    TclSetNsPath((Namespace *) nsPtr, 1, (Tcl_Namespace **) path);
+
+    oPtr->selfClass = fPtr->objectClass;
+    Tcl_InitObjHashTable(&oPtr->methods);
+    Tcl_InitObjHashTable(&oPtr->publicChainCache);
+    Tcl_InitObjHashTable(&oPtr->privateChainCache);
+
+    Tcl_DString buffer;
+    Tcl_DStringInit(&buffer);
+    if (cmdName == NULL) {
+	Tcl_DStringAppend(&buffer, nsPtr->fullName, -1);
+    } else if (cmdName[0] == ':' && cmdName[1] == ':') {
+	Tcl_DStringAppend(&buffer, cmdName, -1);
+    } else {
+	/*
+	 * In the global namespace this gives a name with four leading colons,
+	 * which Tcl reads as global.
+	 */
+
+	Tcl_DStringAppend(&buffer, Tcl_GetCurrentNamespace(interp)->fullName,
+		-1);
+	Tcl_DStringAppend(&buffer, "::", 2);
+	Tcl_DStringAppend(&buffer, cmdName, -1);
+    }
+    oPtr->command = Tcl_CreateObjCommand(interp, Tcl_DStringValue(&buffer),
+	    PublicObjectCmd, oPtr, NULL);
+
+    Tcl_DStringSetLength(&buffer, 0);
+    Tcl_DStringAppend(&buffer, nsPtr->fullName, -1);
+    Tcl_DStringAppend(&buffer, "::my", 4);
+    oPtr->myCommand = Tcl_CreateObjCommand(interp, Tcl_DStringValue(&buffer),
+	    PrivateObjectCmd, oPtr, NULL);
+    Tcl_DStringFree(&buffer);
+
+    Tcl_TraceCommand(interp, TclGetString(ObjectNameValue(interp, oPtr)),
+	    TCL_TRACE_RENAME | TCL_TRACE_DELETE, ObjectCommandTrace, oPtr);
+    return oPtr;
+}
+
+Class *
+MakeClass(Tcl_Interp *interp, Object *oPtr, Foundation *fPtr)
+{
+    Class *clsPtr = VeskAllocRecord(Class);
+
+    if (oPtr == NULL) {
+	oPtr = MakeObject(interp, NULL, NULL);
+    }
+    clsPtr->object = oPtr;
+    oPtr->selfClass = fPtr->classClass;
+
+    Tcl_Namespace *path[2] = { fPtr->helpersNamespace, fPtr->kaNamespace };
+    TclSetNsPath((Namespace *) oPtr->namespacePtr, 2, path);
+    oPtr->asClass = clsPtr;
+
+    clsPtr->superclasses = (Class **) VeskAlloc(sizeof(Class *));
+    clsPtr->superclasses[0] = fPtr->objectClass;
+    clsPtr->numSuperclasses = 1;
+    clsPtr->ancestorsEpoch = fPtr->epoch - 1;
+    Tcl_InitObjHashTable(&clsPtr->methods);
+    return clsPtr;
+}
+
+Tcl_Obj *
+ObjectNameValue(Tcl_Interp *interp, Object *oPtr)
+{
+    if (oPtr->cachedName == NULL) {
+	Tcl_Obj *nameObj = Tcl_NewObj();
+
+	Tcl_GetCommandFullName(interp, oPtr->command, nameObj);
+	Tcl_IncrRefCount(nameObj);
+	oPtr->cachedName = nameObj;
+    }
+    return oPtr->cachedName;
+}
+
+Object *
+Tcl_GetObjectFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr)
+{
+    Command *cmdPtr = (Command *) Tcl_GetCommandFromObj(interp, objPtr);
+
+    if (cmdPtr != NULL && cmdPtr->objProc == PublicObjectCmd) {
+	return (Object *) cmdPtr->objClientData;
+    }
+    Tcl_AppendResult(interp, TclGetString(objPtr),
+	    " does not refer to an object", NULL);
+    return NULL;
+}
+
+int
+VeskIsReachable(Class *targetPtr, Class *startPtr)
+{
+    while (startPtr != targetPtr) {
+	if (startPtr->numSuperclasses != 1 || startPtr->numMixins != 0) {
+	    for (int i = 0; i < startPtr->numSuperclasses; i++) {
+		if (VeskIsReachable(targetPtr, startPtr->superclasses[i])) {
+		    return 1;
+		}
+	    }
+	    for (int i = 0; i < startPtr->numMixins; i++) {
+		if (VeskIsReachable(targetPtr, startPtr->mixins[i])) {
+		    return 1;
+		}
+	    }
+	    return 0;
+	}
+	startPtr = startPtr->superclasses[0];
+    }
+    return 1;
+}
+
+/*
+ * The accessors read one field and do nothing else.
+ */
+
+Tcl_Namespace *
+Tcl_GetObjectNamespace(Object *oPtr)
+{
+    return oPtr->namespacePtr;
+}
+
+Object *
+Tcl_GetClassAsObject(Class *clsPtr)
+{
+    return clsPtr->object;
+}
+
+Tcl_Command
+Tcl_GetObjectCommand(Object *oPtr)
+{
+    return oPtr->command;
+}
+
+Class *
+Tcl_GetObjectAsClass(Object *oPtr)
+{
+    return oPtr->asClass;
+}
+
+int
+Tcl_ObjectDeleted(Object *oPtr)
+{
+    return (oPtr->flags & OBJ_DYING) ? 1 : 0;
+}

@@ -1,0 +1,402 @@
+/*
+ * veskPrivate.h --
+ *
+ *	The one header the system's own sources include. It brings in Tcl's
+ *	internal declarations (tclInt.h, compiled with the definitions Tcl was
+ *	built with so the interpreter, frame, namespace, command and procedure
+ *	records have the installed library's layout), the public and internal
+ *	interfaces, and defines the core records, their flag bits and the
+ *	routines that the subsystems call across folders.
+ */
+
+#ifndef VESK_PRIVATE_H
+#define VESK_PRIVATE_H
+
+#include <tcl.h>
+#include <tclInt.h>
+
+#include "vesk.h"
+#include "veskInt.h"
+
+/*
+ * Internal routines have C linkage and hidden visibility: only the names of
+ * vesk.h and veskInt.h are exported, and with -Bsymbolic even those bind to
+ * this library's own definitions.
+ */
+
+#ifdef __cplusplus
+#   define VESK_BEGIN_DECLS extern "C" {
+#   define VESK_END_DECLS }
+#else
+#   define VESK_BEGIN_DECLS
+#   define VESK_END_DECLS
+#endif
+
+#define VESK_INTERNAL __attribute__((visibility("hidden")))
+
+/*
+ * Allocation of the system's own records and arrays. The normal build uses
+ * Tcl's allocator. The sanitizer build (VESK_SYSTEM_ALLOC) uses the C
+ * library's, because Tcl's threaded allocator caches freed blocks and so
+ * hides use-after-free and leaks from AddressSanitizer and valgrind.
+ * VESK_DYNAMIC is the free procedure handed to Tcl_EventuallyFree.
+ */
+
+#ifdef VESK_SYSTEM_ALLOC
+#   include <stdlib.h>
+#   define VeskAlloc(size)		malloc(size)
+#   define VeskRealloc(ptr, size)	realloc((ptr), (size))
+#   define VeskFree(ptr)		free(ptr)
+#   define VESK_DYNAMIC		VeskSystemFree
+VESK_BEGIN_DECLS
+VESK_INTERNAL void VeskSystemFree(char *blockPtr);
+VESK_END_DECLS
+#else
+#   define VeskAlloc(size)		((void *) Tcl_Alloc(size))
+#   define VeskRealloc(ptr, size)	((void *) Tcl_Realloc((char *) (ptr), (size)))
+#   define VeskFree(ptr)		Tcl_Free((char *) (ptr))
+#   define VESK_DYNAMIC		TCL_DYNAMIC
+#endif
+
+/*
+ * A zero-filled record of type T.
+ */
+
+#define VeskAllocRecord(T) ((T *) memset(VeskAlloc(sizeof(T)), 0, sizeof(T)))
+
+VESK_BEGIN_DECLS
+
+/*
+ * Per-interpreter state, the interpreter's associated data under this key.
+ */
+
+#define VESK_FOUNDATION_KEY "tcl/prop88/foundation"
+
+typedef struct Foundation {
+    Class *objectClass;		/* ::ka::object */
+    Class *classClass;		/* ::ka::class */
+    Tcl_Namespace *kaNamespace;	/* ::ka, client data is this record */
+    Tcl_Namespace *defineNamespace;	/* ::ka::define: the subcommands */
+    Tcl_Namespace *helpersNamespace;	/* ::ka::Helpers: next and self */
+    int epoch;			/* Advanced by every class-level change. */
+    int objectCounter;		/* Objects ever allocated; never goes down. */
+    Tcl_Obj *unknownName;	/* "unknown", one reference. */
+    Tcl_Obj *constructorName;	/* "<constructor>", one reference. */
+    Tcl_Obj *destructorName;	/* "<destructor>", one reference. */
+} Foundation;
+
+/*
+ * Object flag bits. No other bits are used.
+ */
+
+#define OBJ_DYING	0x0001
+#define OBJ_IS_ROOT	0x1000
+#define OBJ_IN_FILTER	0x2000
+
+/*
+ * A copy starts with its source's flags less the three bits above.
+ */
+
+#define OBJ_COPY_FLAGS_MASK ((int) 0xFFFFCFFE)
+
+/*
+ * One record per object. The first field is the object's namespace (named
+ * namespacePtr since "namespace" is a C++ keyword); it must stay first, as
+ * Tcl_GetObjectNamespace shares one routine with the other first-field
+ * accessors.
+ */
+
+struct Object {
+    Tcl_Namespace *namespacePtr;	/* Client data is this record; its
+					 * delete callback is
+					 * ObjectNamespaceGone. */
+    Tcl_Command command;	/* Public command, named after the object. */
+    Tcl_Command myCommand;	/* Private "my" inside the namespace. */
+    Class *selfClass;		/* The class of the object. */
+    Tcl_HashTable methods;	/* Per-object methods: name -> Method *. */
+    int numMixins;		/* Per-object mixins, in order. */
+    Class **mixins;
+    int numFilters;		/* Per-object filter names, each holding a */
+    Tcl_Obj **filters;		/* reference. */
+    Class *asClass;		/* Class record if this object is a class. */
+    int flags;			/* OBJ_DYING, OBJ_IS_ROOT, OBJ_IN_FILTER. */
+    int serial;			/* objectCounter right after allocation. */
+    int epoch;			/* Advanced by every per-object change. */
+    Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
+    Tcl_Obj *cachedName;	/* Fully qualified command name, or NULL. */
+    Tcl_HashTable publicChainCache;	/* name -> CallChain * (NULL while
+					 * the cached chain is in use). */
+    Tcl_HashTable privateChainCache;	/* The same for calls via "my". */
+};
+
+#define CLS_DYING	0x0001
+
+/*
+ * One record per class, hanging off its object. "object" must stay first
+ * (see struct Object).
+ */
+
+struct Class {
+    Object *object;		/* The object that is this class. */
+    int flags;			/* CLS_DYING. */
+    int numSuperclasses;	/* Direct superclasses, in declaration */
+    Class **superclasses;	/* order. */
+    int numSubclasses;		/* Growable: classes having this one among */
+    int sizeSubclasses;		/* their superclasses. */
+    Class **subclasses;
+    int numInstances;		/* Growable: objects of this class and */
+    int sizeInstances;		/* per-object mixers of it. */
+    Object **instances;
+    int numFilters;		/* Class filter names, each holding a */
+    Tcl_Obj **filters;		/* reference. */
+    int numMixins;		/* Class mixins, in order. */
+    Class **mixins;
+    int numMixinUsers;		/* Growable: classes mixing this one in. */
+    int sizeMixinUsers;
+    Class **mixinUsers;
+    int numAncestors;		/* Every class above this one, owned by the */
+    Class **ancestors;		/* call-chain code. */
+    int ancestorsEpoch;		/* Foundation epoch when ancestors were
+				 * computed. */
+    Tcl_HashTable methods;	/* Class methods: name -> Method *. */
+    Method *constructor;
+    Method *destructor;
+    Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
+};
+
+/*
+ * One record per method. No reference count: holders use Tcl_Preserve and
+ * the owner gives it up through VeskReleaseMethod (Tcl_EventuallyFree).
+ */
+
+struct Method {
+    const MethodType *type;	/* NULL for a visibility-only record. */
+    ClientData clientData;	/* Owned; released via type->deleteProc. */
+    Tcl_Obj *name;		/* One reference, or NULL (constructors,
+				 * destructors, nameless records). */
+    Object *declaringObject;	/* Set for per-object methods. */
+    Class *declaringClass;	/* Set for class methods. */
+    int flags;			/* METHOD_PUBLIC, METHOD_PRIVATE. */
+};
+
+/*
+ * Call and chain flags.
+ */
+
+#define CHAIN_PUBLIC		0x1
+#define CHAIN_PRIVATE		0x2
+#define CHAIN_UNKNOWN		0x4
+#define CHAIN_CONSTRUCTOR	0x8
+#define CHAIN_DESTRUCTOR	0x10
+#define CHAIN_NO_FILTERS	0x2000	/* Equals OBJ_IN_FILTER. */
+
+typedef struct ChainEntry {
+    Method *method;
+    int isFilter;
+    Class *filterDeclarer;	/* Class whose filter list named a filter
+				 * entry; NULL for the object's own filters
+				 * and for every non-filter entry. */
+} ChainEntry;
+
+/*
+ * A call chain, which is also the running call's context. "object" must stay
+ * first (see struct Object).
+ */
+
+#define CHAIN_STATIC_ENTRIES 4
+
+struct CallChain {
+    Object *object;		/* Object the chain was built for. */
+    int globalEpoch;		/* Foundation epoch at build; -1 when the
+				 * chain fell back to "unknown". */
+    int objectEpoch;		/* Object epoch at build. */
+    int flags;			/* CHAIN_* the chain was built with. */
+    int index;			/* Entry now running; 0 at rest. */
+    int refCount;		/* Holders: caller, cache entry, name
+				 * values. */
+    int skip;			/* Leading words that are not arguments. */
+    int numEntries;
+    ChainEntry *entries;	/* staticEntries until a fifth entry. */
+    ChainEntry staticEntries[CHAIN_STATIC_ENTRIES];
+    int objectSerial;		/* Serial of "object", kept here so that a
+				 * chain hanging on a name value can be
+				 * checked without reading an object that
+				 * may be gone. */
+};
+
+/*
+ * Frame kinds pushed by the system in Tcl's isProcCallFrame word.
+ */
+
+#define FRAME_KIND_EVAL		0
+#ifndef FRAME_IS_METHOD
+#   define FRAME_IS_METHOD	0x4	/* clientData is the CallChain. */
+#endif
+#define FRAME_IS_CONSTRUCTOR	0x10
+#define FRAME_IS_DESTRUCTOR	0x20
+#define FRAME_KIND_DEFINE	0x8	/* clientData is the Object defined. */
+
+/*
+ * A row of a static table of built-in methods.
+ */
+
+typedef struct CoreMethodEntry {
+    const char *name;		/* NULL ends a table. */
+    int isPublic;
+    VeskMethodCallProc *proc;	/* Always called with NULL client data. */
+} CoreMethodEntry;
+
+/*
+ * Records: core/foundation.cpp, core/lists.cpp.
+ */
+
+VESK_INTERNAL Foundation *GetFoundation(Tcl_Interp *interp);
+VESK_INTERNAL void	LinkInstance(Object *oPtr, Class *clsPtr);
+VESK_INTERNAL void	UnlinkInstance(Object *oPtr, Class *clsPtr);
+VESK_INTERNAL void	LinkSubclass(Class *subPtr, Class *superPtr);
+VESK_INTERNAL void	UnlinkSubclass(Class *subPtr, Class *superPtr);
+VESK_INTERNAL void	LinkMixinUser(Class *userPtr, Class *mixinPtr);
+VESK_INTERNAL void	UnlinkMixinUser(Class *userPtr, Class *mixinPtr);
+
+/*
+ * Allocation and lookup: core/alloc.cpp.
+ */
+
+VESK_INTERNAL Object *	MakeObject(Tcl_Interp *interp, const char *cmdName,
+			    const char *nsName);
+VESK_INTERNAL Class *	MakeClass(Tcl_Interp *interp, Object *oPtr,
+			    Foundation *fPtr);
+VESK_INTERNAL Tcl_Obj *	ObjectNameValue(Tcl_Interp *interp, Object *oPtr);
+
+/*
+ * Load and bootstrap: core/bootstrap.cpp.
+ */
+
+VESK_INTERNAL void	MakeFoundation(Tcl_Interp *interp);
+
+/*
+ * Teardown: core/teardown.cpp.
+ */
+
+VESK_INTERNAL void	ObjectCommandTrace(ClientData clientData,
+			    Tcl_Interp *interp, const char *oldName,
+			    const char *newName, int flags);
+VESK_INTERNAL void	ReleaseClassContents(Tcl_Interp *interp,
+			    Object *oPtr);
+VESK_INTERNAL void	ObjectNamespaceGone(ClientData clientData);
+VESK_INTERNAL void	ReleaseMetadataTable(Tcl_HashTable **tablePtrPtr);
+
+/*
+ * Copy: core/copy.cpp.
+ */
+
+VESK_INTERNAL int	CopyCmd(ClientData clientData, Tcl_Interp *interp,
+			    int objc, Tcl_Obj *const *objv);
+
+/*
+ * Stub tables: core/stubs.cpp. The address of the stub record is the
+ * package's client data.
+ */
+
+VESK_INTERNAL extern const void *const veskStubRecordPtr;
+
+/*
+ * Dispatch: dispatch/objcmd.cpp, dispatch/chain.cpp, dispatch/invoke.cpp,
+ * dispatch/nextself.cpp, dispatch/listing.cpp.
+ */
+
+VESK_INTERNAL int	PublicObjectCmd(ClientData clientData,
+			    Tcl_Interp *interp, int objc,
+			    Tcl_Obj *const *objv);
+VESK_INTERNAL int	PrivateObjectCmd(ClientData clientData,
+			    Tcl_Interp *interp, int objc,
+			    Tcl_Obj *const *objv);
+VESK_INTERNAL CallChain *GetCallChain(Foundation *fPtr, Object *oPtr,
+			    Tcl_Obj *nameObj, int flags,
+			    Tcl_HashTable *cachePtr);
+VESK_INTERNAL void	ReleaseCallChain(CallChain *chainPtr);
+VESK_INTERNAL void	AttachChainToName(Tcl_Obj *nameObj,
+			    CallChain *chainPtr);
+VESK_INTERNAL int	InvokeChainEntry(Tcl_Interp *interp,
+			    CallChain *chainPtr, int objc,
+			    Tcl_Obj *const *objv);
+VESK_INTERNAL int	NextObjCmd(ClientData clientData, Tcl_Interp *interp,
+			    int objc, Tcl_Obj *const *objv);
+VESK_INTERNAL int	SelfObjCmd(ClientData clientData, Tcl_Interp *interp,
+			    int objc, Tcl_Obj *const *objv);
+VESK_INTERNAL int	CollectMethodNames(Object *oPtr, int flags,
+			    const char ***stringsPtr);
+
+/*
+ * Methods: methods/method.cpp, methods/procmethod.cpp, methods/forward.cpp,
+ * methods/builtins.cpp.
+ */
+
+VESK_INTERNAL void	VeskReleaseMethod(Method *mPtr);
+VESK_INTERNAL void	VeskAddCoreMethod(Tcl_Interp *interp, Class *clsPtr,
+			    const CoreMethodEntry *entryPtr);
+VESK_INTERNAL Proc *	VeskMethodProc(Method *mPtr);
+VESK_INTERNAL Method *	VeskNewForwardMethod(Tcl_Interp *interp,
+			    Object *oPtr, int flags, Tcl_Obj *nameObj,
+			    Tcl_Obj *prefixObj);
+VESK_INTERNAL Method *	VeskNewForwardClassMethod(Tcl_Interp *interp,
+			    Class *clsPtr, int flags, Tcl_Obj *nameObj,
+			    Tcl_Obj *prefixObj);
+VESK_INTERNAL Tcl_Obj *	VeskMethodForwardPrefix(Method *mPtr);
+VESK_INTERNAL Tcl_Obj **VeskRewriteArgs(Tcl_Interp *interp, int objc,
+			    Tcl_Obj *const *objv, int toRewrite,
+			    int rewriteLength, Tcl_Obj *const *rewriteObjs,
+			    int *lengthPtr);
+VESK_INTERNAL extern const CoreMethodEntry objectMethods[];
+VESK_INTERNAL extern const CoreMethodEntry classMethods[];
+
+/*
+ * Definitions: define/define.cpp, define/members.cpp, define/relations.cpp.
+ */
+
+VESK_INTERNAL int	DefineObjCmd(ClientData clientData,
+			    Tcl_Interp *interp, int objc,
+			    Tcl_Obj *const *objv);
+
+typedef struct DefineSubcommand {
+    const char *name;
+    Tcl_ObjCmdProc *proc;
+    int isSelf;			/* 1: acts on the object itself. */
+} DefineSubcommand;
+
+VESK_INTERNAL extern const DefineSubcommand defineSubcommands[];
+
+/*
+ * Introspection: info/infoobject.cpp, info/infoclass.cpp.
+ */
+
+VESK_INTERNAL void	InstallInfoEnsembles(Tcl_Interp *interp);
+
+VESK_END_DECLS
+
+/*
+ * Holds a record with Tcl_Preserve for the length of a scope, for code that
+ * runs scripts which may destroy it.
+ */
+
+#ifdef __cplusplus
+class PreserveGuard {
+public:
+    explicit PreserveGuard(void *recordPtr) : recordPtr(recordPtr) {
+	if (recordPtr != nullptr) {
+	    Tcl_Preserve(recordPtr);
+	}
+    }
+    ~PreserveGuard() {
+	if (recordPtr != nullptr) {
+	    Tcl_Release(recordPtr);
+	}
+    }
+    PreserveGuard(const PreserveGuard &) = delete;
+    PreserveGuard &operator=(const PreserveGuard &) = delete;
+private:
+    void *recordPtr;
+};
+#endif
+
+#endif /* VESK_PRIVATE_H */
