@@ -15,11 +15,11 @@ namespace eval ::vesktest {
     variable failed 0
     variable total 0
 }
-rename ::tcltest::cleanupTests ::vesktest::cleanupTests
+rename ::tcltest::cleanupTests ::tcltest::VeskCleanupTests
 proc ::tcltest::cleanupTests {args} {
     incr ::vesktest::failed $::tcltest::numTests(Failed)
     incr ::vesktest::total $::tcltest::numTests(Total)
-    uplevel 1 [list ::vesktest::cleanupTests {*}$args]
+    uplevel 1 [list ::tcltest::VeskCleanupTests {*}$args]
 }
 
 if {[catch {uplevel #0 [list source $testFile]} msg opts]} {

@@ -122,3 +122,64 @@ TEST_F(VeskTest, ExportedAccessorsBindToTheLibrary)
     EXPECT_EQ(VESK_FN(Tcl_GetClassAsObject)(fPtr->classClass), classObj);
     EXPECT_EQ(VESK_FN(Tcl_ObjectDeleted)(classObj), 0);
 }
+
+/*
+ * Object allocation: generated names skip namespaces a script already made,
+ * consuming the counter value; a requested namespace that exists falls back
+ * to a generated one silently.
+ */
+
+TEST_F(VeskTest, GeneratedNamesSkipTakenNamespaces)
+{
+    auto newInstance = VESK_FN(Tcl_NewObjectInstance);
+    ASSERT_NE(newInstance, nullptr);
+
+    Eval("namespace eval ::ka::Obj4 {}");
+    Object *first = newInstance(interp, fPtr->objectClass, NULL, NULL, -1,
+	    NULL, 0);
+    Object *second = newInstance(interp, fPtr->objectClass, NULL, NULL, -1,
+	    NULL, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    EXPECT_EQ(first->serial, 3);
+    EXPECT_STREQ(first->namespacePtr->fullName, "::ka::Obj3");
+    EXPECT_EQ(second->serial, 5) << "counter value 4 was used up by the clash";
+    EXPECT_STREQ(second->namespacePtr->fullName, "::ka::Obj5");
+    EXPECT_EQ(fPtr->objectCounter, 5);
+    EXPECT_EQ(Eval("info commands ::ka::Obj5"), "::ka::Obj5");
+}
+
+TEST_F(VeskTest, RequestedNamespaceCollisionFallsBackSilently)
+{
+    auto newInstance = VESK_FN(Tcl_NewObjectInstance);
+    ASSERT_NE(newInstance, nullptr);
+
+    Eval("namespace eval ::foo {}");
+    Tcl_SetObjResult(interp, Tcl_NewStringObj("before", -1));
+    Object *taken = newInstance(interp, fPtr->objectClass, "taken", "::foo",
+	    -1, NULL, 0);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_STREQ(taken->namespacePtr->fullName, "::ka::Obj3");
+    EXPECT_STREQ(Tcl_GetStringResult(interp), "before")
+	    << "no error is left in the result";
+    EXPECT_EQ(fPtr->objectCounter, 3);
+
+    Object *named = newInstance(interp, fPtr->objectClass, NULL, "::free",
+	    -1, NULL, 0);
+    ASSERT_NE(named, nullptr);
+    EXPECT_STREQ(named->namespacePtr->fullName, "::free");
+    EXPECT_EQ(named->serial, 4) << "a requested name still uses one value";
+    EXPECT_EQ(fPtr->objectCounter, 4);
+}
+
+TEST_F(VeskTest, RelativeCommandNameIsQualifiedByCurrentNamespace)
+{
+    Eval("namespace eval ::bar {}");
+    Eval("namespace eval ::bar {::ka::class create foo}");
+    Object *oPtr = ObjectNamed("::bar::foo");
+    ASSERT_NE(oPtr, nullptr);
+    EXPECT_NE(oPtr->asClass, nullptr);
+    EXPECT_EQ(Eval("namespace eval ::bar {::ka::object create baz}"),
+	    "::bar::baz");
+}
