@@ -173,6 +173,9 @@ Vesk_Init(Tcl_Interp *interp)
     Tcl_CreateObjCommand(interp, "::ka::copy", CopyCmd, NULL, NULL);
 
     InstallInfoEnsembles(interp);
+#ifdef VESK_SYSTEM_ALLOC
+    VeskCreateRecordCountCmd(interp);
+#endif
 
     if (Tcl_Eval(interp, versionScript) != TCL_OK) {
 	return TCL_ERROR;

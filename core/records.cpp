@@ -96,11 +96,3 @@ UnlinkMixinUser(Class *userPtr, Class *mixinPtr)
     RemoveFromGrowable(&mixinPtr->numMixinUsers, mixinPtr->mixinUsers,
 	    userPtr);
 }
-
-#ifdef VESK_SYSTEM_ALLOC
-void
-VeskSystemFree(char *blockPtr)
-{
-    free(blockPtr);
-}
-#endif

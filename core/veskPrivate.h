@@ -36,21 +36,62 @@
 
 /*
  * Allocation of the system's own records and arrays. The normal build uses
- * Tcl's allocator. The sanitizer build (VESK_SYSTEM_ALLOC) uses the C
- * library's, because Tcl's threaded allocator caches freed blocks and so
- * hides use-after-free and leaks from AddressSanitizer and valgrind.
+ * Tcl's allocator. The checking builds (sanitizer and debug builds define
+ * VESK_SYSTEM_ALLOC) use the C library's, because Tcl's threaded allocator
+ * caches freed blocks and so hides use-after-free and leaks from
+ * AddressSanitizer and valgrind; they also count the live records of each
+ * kind (core/memory.cpp), which tests read to prove that nothing leaks.
  * VESK_DYNAMIC is the free procedure handed to Tcl_EventuallyFree.
  */
 
 #ifdef VESK_SYSTEM_ALLOC
-#   include <stdlib.h>
-#   define VeskAlloc(size)		malloc(size)
-#   define VeskRealloc(ptr, size)	realloc((ptr), (size))
-#   define VeskFree(ptr)		free(ptr)
-#   define VESK_DYNAMIC		VeskSystemFree
 VESK_BEGIN_DECLS
-VESK_INTERNAL void VeskSystemFree(char *blockPtr);
+typedef enum VeskRecordKind {
+    VESK_KIND_NONE,		/* arrays and other untracked blocks */
+    VESK_KIND_FOUNDATION,
+    VESK_KIND_OBJECT,
+    VESK_KIND_CLASS,
+    VESK_KIND_METHOD,
+    VESK_KIND_CALLCHAIN,
+    VESK_KIND_PROCMETHOD,
+    VESK_KIND_FORWARDDATA,
+    VESK_KIND_COUNT
+} VeskRecordKind;
+
+VESK_INTERNAL void *	VeskCountedAlloc(size_t size, VeskRecordKind kind);
+VESK_INTERNAL void *	VeskCountedRealloc(void *blockPtr, size_t size);
+VESK_INTERNAL void	VeskCountedFree(void *blockPtr);
+VESK_INTERNAL void	VeskSystemFree(char *blockPtr);
+VESK_INTERNAL void	VeskCreateRecordCountCmd(Tcl_Interp *interp);
 VESK_END_DECLS
+
+#   define VeskAlloc(size)		VeskCountedAlloc((size), VESK_KIND_NONE)
+#   define VeskRealloc(ptr, size)	VeskCountedRealloc((ptr), (size))
+#   define VeskFree(ptr)		VeskCountedFree(ptr)
+#   define VESK_DYNAMIC		VeskSystemFree
+
+#ifdef __cplusplus
+struct ForwardData;
+template <typename T> struct VeskKindOf {
+    static constexpr VeskRecordKind kind = VESK_KIND_NONE;
+};
+#define VESK_RECORD_KIND(T, K) \
+    template <> struct VeskKindOf<T> { \
+	static constexpr VeskRecordKind kind = K; \
+    }
+VESK_RECORD_KIND(struct Foundation, VESK_KIND_FOUNDATION);
+VESK_RECORD_KIND(Object, VESK_KIND_OBJECT);
+VESK_RECORD_KIND(Class, VESK_KIND_CLASS);
+VESK_RECORD_KIND(Method, VESK_KIND_METHOD);
+VESK_RECORD_KIND(struct CallChain, VESK_KIND_CALLCHAIN);
+VESK_RECORD_KIND(ProcMethod, VESK_KIND_PROCMETHOD);
+VESK_RECORD_KIND(ForwardData, VESK_KIND_FORWARDDATA);
+#undef VESK_RECORD_KIND
+#   define VeskAllocRecord(T) \
+	((T *) memset(VeskCountedAlloc(sizeof(T), VeskKindOf<T>::kind), 0, \
+		sizeof(T)))
+#endif
+
 #else
 #   define VeskAlloc(size)		((void *) Tcl_Alloc(size))
 #   define VeskRealloc(ptr, size)	((void *) Tcl_Realloc((char *) (ptr), (size)))
@@ -62,7 +103,9 @@ VESK_END_DECLS
  * A zero-filled record of type T.
  */
 
-#define VeskAllocRecord(T) ((T *) memset(VeskAlloc(sizeof(T)), 0, sizeof(T)))
+#ifndef VeskAllocRecord
+#   define VeskAllocRecord(T) ((T *) memset(VeskAlloc(sizeof(T)), 0, sizeof(T)))
+#endif
 
 VESK_BEGIN_DECLS
 
@@ -284,7 +327,10 @@ VESK_INTERNAL void	ObjectCommandTrace(ClientData clientData,
 VESK_INTERNAL void	ReleaseClassContents(Tcl_Interp *interp,
 			    Object *oPtr);
 VESK_INTERNAL void	ObjectNamespaceGone(ClientData clientData);
+VESK_INTERNAL int	ClassIsDying(Class *clsPtr);
 VESK_INTERNAL void	ReleaseMetadataTable(Tcl_HashTable **tablePtrPtr);
+VESK_INTERNAL void	CloneMetadataTable(Tcl_HashTable *sourcePtr,
+			    Tcl_HashTable **targetPtrPtr);
 
 /*
  * Copy: core/copy.cpp.
@@ -298,7 +344,7 @@ VESK_INTERNAL int	CopyCmd(ClientData clientData, Tcl_Interp *interp,
  * package's client data.
  */
 
-VESK_INTERNAL extern const void *const veskStubRecordPtr;
+VESK_INTERNAL extern const VeskStubRecord *const veskStubRecordPtr;
 
 /*
  * Dispatch: dispatch/objcmd.cpp, dispatch/chain.cpp, dispatch/invoke.cpp,
@@ -320,6 +366,8 @@ VESK_INTERNAL void	AttachChainToName(Tcl_Obj *nameObj,
 VESK_INTERNAL int	InvokeChainEntry(Tcl_Interp *interp,
 			    CallChain *chainPtr, int objc,
 			    Tcl_Obj *const *objv);
+VESK_INTERNAL void	PreserveChainMethods(CallChain *chainPtr);
+VESK_INTERNAL void	ReleaseChainMethods(CallChain *chainPtr);
 VESK_INTERNAL int	NextObjCmd(ClientData clientData, Tcl_Interp *interp,
 			    int objc, Tcl_Obj *const *objv);
 VESK_INTERNAL int	SelfObjCmd(ClientData clientData, Tcl_Interp *interp,
@@ -332,6 +380,8 @@ VESK_INTERNAL int	CollectMethodNames(Object *oPtr, int flags,
  * methods/builtins.cpp.
  */
 
+VESK_INTERNAL extern const MethodType procedureMethodType;
+VESK_INTERNAL extern const MethodType forwardMethodType;
 VESK_INTERNAL void	VeskReleaseMethod(Method *mPtr);
 VESK_INTERNAL void	VeskAddCoreMethod(Tcl_Interp *interp, Class *clsPtr,
 			    const CoreMethodEntry *entryPtr);
@@ -365,6 +415,28 @@ typedef struct DefineSubcommand {
 } DefineSubcommand;
 
 VESK_INTERNAL extern const DefineSubcommand defineSubcommands[];
+
+/*
+ * The subcommand procedures of the table (client data: INT2PTR(isSelf)),
+ * and the target rule they share: a self. form, or any form on an object
+ * that is not a class, changes the object's own lists and epoch; otherwise
+ * the class's lists and the Foundation's epoch.
+ */
+
+VESK_INTERNAL Tcl_ObjCmdProc DefineConstructorCmd;
+VESK_INTERNAL Tcl_ObjCmdProc DefineDestructorCmd;
+VESK_INTERNAL Tcl_ObjCmdProc DefineExportCmd;
+VESK_INTERNAL Tcl_ObjCmdProc DefineUnexportCmd;
+VESK_INTERNAL Tcl_ObjCmdProc DefineForwardCmd;
+VESK_INTERNAL Tcl_ObjCmdProc DefineMethodCmd;
+VESK_INTERNAL Tcl_ObjCmdProc DefineFilterCmd;
+VESK_INTERNAL Tcl_ObjCmdProc DefineMixinCmd;
+VESK_INTERNAL Tcl_ObjCmdProc DefineSuperclassCmd;
+VESK_INTERNAL Tcl_ObjCmdProc DefineSelfClassCmd;
+VESK_INTERNAL int	DefineTargetsObject(ClientData clientData,
+			    Object *oPtr);
+VESK_INTERNAL void	AdvanceDefineEpoch(Tcl_Interp *interp, Object *oPtr,
+			    int perObject);
 
 /*
  * Introspection: info/infoobject.cpp, info/infoclass.cpp.

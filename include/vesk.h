@@ -130,8 +130,127 @@ VESK_EXTERN ClientData	Tcl_ObjectGetMetadata(Object *oPtr,
 VESK_EXTERN void	Tcl_ObjectSetMetadata(Object *oPtr,
 			    const MetadataType *typePtr, ClientData value);
 
+/*
+ * The stub tables. Both begin with the same header; the function pointers
+ * follow in a fixed order that clients compiled against any revision of
+ * this header rely on, so entries are only ever appended.
+ */
+
+#define VESK_STUBS_EPOCH	0
+#define VESK_STUBS_REVISION	31
+
+typedef struct VeskStubHeader {
+    int magic;			/* TCL_STUB_MAGIC */
+    int epoch;			/* VESK_STUBS_EPOCH */
+    int revision;		/* VESK_STUBS_REVISION */
+    const void *hooks;		/* Always NULL. */
+} VeskStubHeader;
+
+typedef struct VeskStubs {
+    VeskStubHeader header;
+    Object *(*tcl_CopyObjectInstance)(Tcl_Interp *interp,
+	    Object *sourceObject, const char *targetName,
+	    const char *targetNamespaceName);			/* 1 */
+    Object *(*tcl_GetClassAsObject)(Class *clsPtr);		/* 2 */
+    Class *(*tcl_GetObjectAsClass)(Object *oPtr);		/* 3 */
+    Tcl_Command (*tcl_GetObjectCommand)(Object *oPtr);		/* 4 */
+    Object *(*tcl_GetObjectFromObj)(Tcl_Interp *interp,
+	    Tcl_Obj *objPtr);					/* 5 */
+    Tcl_Namespace *(*tcl_GetObjectNamespace)(Object *oPtr);	/* 6 */
+    Class *(*tcl_MethodDeclarerClass)(Method *mPtr);		/* 7 */
+    Object *(*tcl_MethodDeclarerObject)(Method *mPtr);		/* 8 */
+    int (*tcl_MethodIsPublic)(Method *mPtr);			/* 9 */
+    int (*tcl_MethodIsType)(Method *mPtr, const MethodType *typePtr,
+	    ClientData *clientDataPtr);				/* 10 */
+    Tcl_Obj *(*tcl_MethodName)(Method *mPtr);			/* 11 */
+    Method *(*tcl_NewMethod)(Tcl_Interp *interp, Object *oPtr,
+	    Tcl_Obj *nameObj, int isPublic, const MethodType *typePtr,
+	    ClientData clientData);				/* 12 */
+    Method *(*tcl_NewClassMethod)(Tcl_Interp *interp, Class *clsPtr,
+	    Tcl_Obj *nameObj, int isPublic, const MethodType *typePtr,
+	    ClientData clientData);				/* 13 */
+    Object *(*tcl_NewObjectInstance)(Tcl_Interp *interp, Class *clsPtr,
+	    const char *name, const char *nsName, int objc,
+	    Tcl_Obj *const *objv, int skip);			/* 14 */
+    int (*tcl_ObjectDeleted)(Object *oPtr);			/* 15 */
+    int (*tcl_ObjectContextIsFiltering)(ObjectContext *context); /* 16 */
+    Method *(*tcl_ObjectContextMethod)(ObjectContext *context);	/* 17 */
+    Object *(*tcl_ObjectContextObject)(ObjectContext *context);	/* 18 */
+    int (*tcl_ObjectContextSkippedArgs)(ObjectContext *context); /* 19 */
+    ClientData (*tcl_ClassGetMetadata)(Class *clsPtr,
+	    const MetadataType *typePtr);			/* 20 */
+    void (*tcl_ClassSetMetadata)(Class *clsPtr,
+	    const MetadataType *typePtr, ClientData value);	/* 21 */
+    ClientData (*tcl_ObjectGetMetadata)(Object *oPtr,
+	    const MetadataType *typePtr);			/* 22 */
+    void (*tcl_ObjectSetMetadata)(Object *oPtr,
+	    const MetadataType *typePtr, ClientData value);	/* 23 */
+    int (*tcl_ObjectContextInvokeNext)(Tcl_Interp *interp,
+	    ObjectContext *context, int objc, Tcl_Obj *const *objv,
+	    int skip);						/* 24 */
+} VeskStubs;
+
+struct VeskIntStubs;
+
+/*
+ * The client data of the package "Vesk": the two tables.
+ */
+
+typedef struct VeskStubRecord {
+    const VeskStubs *stubs;
+    const struct VeskIntStubs *intStubs;
+} VeskStubRecord;
+
+/*
+ * Client side, in the stub library: requires the package (as
+ * Tcl_PkgRequireEx does), checks both tables and sets veskStubsPtr and
+ * veskIntStubsPtr. Returns the version provided, or NULL with a message in
+ * the interpreter result.
+ */
+
+extern const char *	Vesk_InitStubs(Tcl_Interp *interp,
+			    const char *version, int exact);
+extern const VeskStubs *veskStubsPtr;
+
 #ifdef __cplusplus
 }
 #endif
+
+#if defined(USE_VESK_STUBS)
+
+/*
+ * A client compiled with USE_VESK_STUBS calls every exported function
+ * through the public table; it needs no link-time binding to the library.
+ */
+
+#define Tcl_CopyObjectInstance	(veskStubsPtr->tcl_CopyObjectInstance)
+#define Tcl_GetClassAsObject	(veskStubsPtr->tcl_GetClassAsObject)
+#define Tcl_GetObjectAsClass	(veskStubsPtr->tcl_GetObjectAsClass)
+#define Tcl_GetObjectCommand	(veskStubsPtr->tcl_GetObjectCommand)
+#define Tcl_GetObjectFromObj	(veskStubsPtr->tcl_GetObjectFromObj)
+#define Tcl_GetObjectNamespace	(veskStubsPtr->tcl_GetObjectNamespace)
+#define Tcl_MethodDeclarerClass	(veskStubsPtr->tcl_MethodDeclarerClass)
+#define Tcl_MethodDeclarerObject (veskStubsPtr->tcl_MethodDeclarerObject)
+#define Tcl_MethodIsPublic	(veskStubsPtr->tcl_MethodIsPublic)
+#define Tcl_MethodIsType	(veskStubsPtr->tcl_MethodIsType)
+#define Tcl_MethodName		(veskStubsPtr->tcl_MethodName)
+#define Tcl_NewMethod		(veskStubsPtr->tcl_NewMethod)
+#define Tcl_NewClassMethod	(veskStubsPtr->tcl_NewClassMethod)
+#define Tcl_NewObjectInstance	(veskStubsPtr->tcl_NewObjectInstance)
+#define Tcl_ObjectDeleted	(veskStubsPtr->tcl_ObjectDeleted)
+#define Tcl_ObjectContextIsFiltering \
+	(veskStubsPtr->tcl_ObjectContextIsFiltering)
+#define Tcl_ObjectContextMethod	(veskStubsPtr->tcl_ObjectContextMethod)
+#define Tcl_ObjectContextObject	(veskStubsPtr->tcl_ObjectContextObject)
+#define Tcl_ObjectContextSkippedArgs \
+	(veskStubsPtr->tcl_ObjectContextSkippedArgs)
+#define Tcl_ClassGetMetadata	(veskStubsPtr->tcl_ClassGetMetadata)
+#define Tcl_ClassSetMetadata	(veskStubsPtr->tcl_ClassSetMetadata)
+#define Tcl_ObjectGetMetadata	(veskStubsPtr->tcl_ObjectGetMetadata)
+#define Tcl_ObjectSetMetadata	(veskStubsPtr->tcl_ObjectSetMetadata)
+#define Tcl_ObjectContextInvokeNext \
+	(veskStubsPtr->tcl_ObjectContextInvokeNext)
+
+#endif /* USE_VESK_STUBS */
 
 #endif /* VESK_H */

@@ -76,8 +76,57 @@ VESK_EXTERN int		VeskObjectCmdCore(Object *oPtr, Tcl_Interp *interp,
 			    Tcl_HashTable *cachePtr, Class *startCls);
 VESK_EXTERN int		VeskIsReachable(Class *targetPtr, Class *startPtr);
 
+/*
+ * The internal stub table: the common header, the seven functions above in
+ * this order, and a NULL word that ends it.
+ */
+
+typedef struct VeskIntStubs {
+    VeskStubHeader header;
+    Object *(*veskGetDefineCmdContext)(Tcl_Interp *interp);	/* 1 */
+    Method *(*veskMakeProcObjectMethod)(Tcl_Interp *interp,
+	    Object *oPtr, int flags, Tcl_Obj *nameObj, Tcl_Obj *argsObj,
+	    Tcl_Obj *bodyObj, const MethodType *typePtr,
+	    ClientData clientData, Proc **procPtrPtr);		/* 2 */
+    Method *(*veskMakeProcClassMethod)(Tcl_Interp *interp,
+	    Class *clsPtr, int flags, Tcl_Obj *nameObj,
+	    const char *procName, Tcl_Obj *argsObj, Tcl_Obj *bodyObj,
+	    const MethodType *typePtr, ClientData clientData,
+	    Proc **procPtrPtr);					/* 3 */
+    Method *(*veskNewProcMethod)(Tcl_Interp *interp, Object *oPtr,
+	    int flags, Tcl_Obj *nameObj, Tcl_Obj *argsObj, Tcl_Obj *bodyObj,
+	    ProcMethod **pmPtrPtr);				/* 4 */
+    Method *(*veskNewProcClassMethod)(Tcl_Interp *interp, Class *clsPtr,
+	    int flags, Tcl_Obj *nameObj, Tcl_Obj *argsObj, Tcl_Obj *bodyObj,
+	    ProcMethod **pmPtrPtr);				/* 5 */
+    int (*veskObjectCmdCore)(Object *oPtr, Tcl_Interp *interp, int objc,
+	    Tcl_Obj *const *objv, int flags, Tcl_HashTable *cachePtr,
+	    Class *startCls);					/* 6 */
+    int (*veskIsReachable)(Class *targetPtr, Class *startPtr);	/* 7 */
+    void (*reserved)(void);	/* NULL: the end of the table. */
+} VeskIntStubs;
+
+/*
+ * Set by Vesk_InitStubs together with veskStubsPtr.
+ */
+
+extern const VeskIntStubs *veskIntStubsPtr;
+
 #ifdef __cplusplus
 }
 #endif
+
+#if defined(USE_VESK_STUBS)
+
+#define VeskGetDefineCmdContext	(veskIntStubsPtr->veskGetDefineCmdContext)
+#define VeskMakeProcObjectMethod \
+	(veskIntStubsPtr->veskMakeProcObjectMethod)
+#define VeskMakeProcClassMethod	(veskIntStubsPtr->veskMakeProcClassMethod)
+#define VeskNewProcMethod	(veskIntStubsPtr->veskNewProcMethod)
+#define VeskNewProcClassMethod	(veskIntStubsPtr->veskNewProcClassMethod)
+#define VeskObjectCmdCore	(veskIntStubsPtr->veskObjectCmdCore)
+#define VeskIsReachable		(veskIntStubsPtr->veskIsReachable)
+
+#endif /* USE_VESK_STUBS */
 
 #endif /* VESK_INT_H */

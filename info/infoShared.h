@@ -46,8 +46,17 @@ VESK_INTERNAL Method *	InfoFindMethod(Tcl_Interp *interp,
 			    Tcl_HashTable *methodsPtr, Tcl_Obj *nameObj);
 
 /*
+ * The Tcl procedure of a procedural method, or NULL with "definition not
+ * available for this kind of method" left in the result; and a new string
+ * value holding the text of a procedure's body.
+ */
+
+VESK_INTERNAL Proc *	InfoMethodProc(Tcl_Interp *interp, Method *mPtr);
+VESK_INTERNAL Tcl_Obj *	InfoBodyValue(Proc *procPtr);
+
+/*
  * Sets the result to {argument-list body} of a procedural method, or fails
- * with "definition not available for this kind of method".
+ * as InfoMethodProc does.
  */
 
 VESK_INTERNAL int	InfoMethodDefinition(Tcl_Interp *interp,
@@ -61,24 +70,27 @@ VESK_INTERNAL int	InfoMethodDefinition(Tcl_Interp *interp,
 VESK_INTERNAL int	InfoMethodForward(Tcl_Interp *interp, Method *mPtr);
 
 /*
- * Appends to the result the keys of a methods table, in the table's order,
- * whose method has a type and whose flags hold every bit of mask.
+ * The list helpers append to an unshared list value that the caller then
+ * sets as the result. InfoAppendMethodNames takes the keys of a methods
+ * table, in the table's order, whose method has a type and whose flags hold
+ * every bit of mask.
  */
 
-VESK_INTERNAL void	InfoAppendMethodNames(Tcl_Interp *interp,
+VESK_INTERNAL void	InfoAppendMethodNames(Tcl_Obj *listObj,
 			    Tcl_HashTable *methodsPtr, int mask);
 
 /*
- * Appends to the result the name value of an object, or of the object of
- * each class of an array; with a pattern, only names matching it under
- * Tcl_StringMatch (a fully qualified name is matched).
+ * The name value of an object, or of the object of each class of an array;
+ * with a pattern, only names matching it under Tcl_StringMatch (so the fully
+ * qualified name is what is matched).
  */
 
 VESK_INTERNAL void	InfoAppendObjectName(Tcl_Interp *interp,
-			    Object *oPtr, const char *pattern);
-VESK_INTERNAL void	InfoAppendClassNames(Tcl_Interp *interp,
-			    int numClasses, Class *const *classes,
+			    Tcl_Obj *listObj, Object *oPtr,
 			    const char *pattern);
+VESK_INTERNAL void	InfoAppendClassNames(Tcl_Interp *interp,
+			    Tcl_Obj *listObj, int numClasses,
+			    Class *const *classes, const char *pattern);
 
 VESK_END_DECLS
 

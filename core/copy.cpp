@@ -1,0 +1,278 @@
+/*
+ * copy.cpp --
+ *
+ *	Copying an object: Tcl_CopyObjectInstance, which makes a new instance
+ *	of the source's class (without running a constructor) and gives it
+ *	copies of the source's per-object methods, mixins, filters, flags and
+ *	metadata and, for a class, of its class definition; and the command
+ *	::ka::copy that scripts use.
+ */
+
+#include "veskPrivate.h"
+
+/*
+ * A fresh array holding the count elements of array, or NULL when there
+ * are none. The elements themselves are shared, not copied.
+ */
+
+template <typename T>
+static T **
+DuplicateArray(int count, T *const *array)
+{
+    if (count == 0) {
+	return NULL;
+    }
+
+    T **copyPtr = (T **) VeskAlloc(sizeof(T *) * (size_t) count);
+
+    memcpy(copyPtr, array, sizeof(T *) * (size_t) count);
+    return copyPtr;
+}
+
+/*
+ * Filter names are shared between source and copy, each array holding its
+ * own reference.
+ */
+
+static void
+CopyFilterNames(int count, Tcl_Obj *const *filters, int *countPtr,
+	Tcl_Obj ***filtersPtr)
+{
+    *filtersPtr = DuplicateArray(count, filters);
+    *countPtr = count;
+    for (int i = 0; i < count; i++) {
+	Tcl_IncrRefCount(filters[i]);
+    }
+}
+
+/*
+ * Works out the client data of the copy of mPtr: the type's cloneProc makes
+ * it where there is one, otherwise the copy shares the source's word. A
+ * visibility-only record has none. Returns 0 when the cloneProc refuses,
+ * in which case the method is left out of the copy.
+ */
+
+static int
+CloneMethodData(Method *mPtr, ClientData *clientDataPtr)
+{
+    *clientDataPtr = NULL;
+    if (mPtr->type == NULL) {
+	return 1;
+    }
+    if (mPtr->type->cloneProc == NULL) {
+	*clientDataPtr = mPtr->clientData;
+	return 1;
+    }
+    return mPtr->type->cloneProc(mPtr->clientData, clientDataPtr) == TCL_OK;
+}
+
+/*
+ * Copies one method onto the copy object or class. Only the public bit
+ * carries over.
+ */
+
+static Method *
+CopyObjectMethod(Tcl_Interp *interp, Object *oPtr, Method *mPtr,
+	Tcl_Obj *nameObj)
+{
+    ClientData clientData;
+
+    if (!CloneMethodData(mPtr, &clientData)) {
+	return NULL;
+    }
+    return Tcl_NewMethod(interp, oPtr, nameObj, mPtr->flags & METHOD_PUBLIC,
+	    mPtr->type, clientData);
+}
+
+static Method *
+CopyClassMethod(Tcl_Interp *interp, Class *clsPtr, Method *mPtr,
+	Tcl_Obj *nameObj)
+{
+    ClientData clientData;
+
+    if (!CloneMethodData(mPtr, &clientData)) {
+	return NULL;
+    }
+    return Tcl_NewClassMethod(interp, clsPtr, nameObj,
+	    mPtr->flags & METHOD_PUBLIC, mPtr->type, clientData);
+}
+
+/*
+ * Gives the class copy the definition of its source: flags, superclasses,
+ * filters, mixins, methods, constructor, destructor and metadata. The copy
+ * is a fresh class: its only link is to the root object class as its
+ * superclass, and it has no mixins, filters or methods of its own yet.
+ */
+
+static void
+CopyClassDefinition(Tcl_Interp *interp, Class *clsPtr, Class *copyPtr)
+{
+    Tcl_HashSearch search;
+
+    copyPtr->flags = clsPtr->flags;
+
+    for (int i = 0; i < copyPtr->numSuperclasses; i++) {
+	UnlinkSubclass(copyPtr, copyPtr->superclasses[i]);
+    }
+    if (clsPtr->numSuperclasses == 0) {
+	VeskFree(copyPtr->superclasses);
+	copyPtr->superclasses = NULL;
+    } else {
+	copyPtr->superclasses = (Class **) VeskRealloc(copyPtr->superclasses,
+		sizeof(Class *) * (size_t) clsPtr->numSuperclasses);
+	memcpy(copyPtr->superclasses, clsPtr->superclasses,
+		sizeof(Class *) * (size_t) clsPtr->numSuperclasses);
+    }
+    copyPtr->numSuperclasses = clsPtr->numSuperclasses;
+    for (int i = 0; i < copyPtr->numSuperclasses; i++) {
+	LinkSubclass(copyPtr, copyPtr->superclasses[i]);
+    }
+
+    CopyFilterNames(clsPtr->numFilters, clsPtr->filters,
+	    &copyPtr->numFilters, &copyPtr->filters);
+
+    copyPtr->mixins = DuplicateArray(clsPtr->numMixins, clsPtr->mixins);
+    copyPtr->numMixins = clsPtr->numMixins;
+    for (int i = 0; i < copyPtr->numMixins; i++) {
+	LinkMixinUser(copyPtr, copyPtr->mixins[i]);
+    }
+
+    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(&clsPtr->methods, &search);
+	    hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
+	CopyClassMethod(interp, copyPtr, (Method *) Tcl_GetHashValue(hPtr),
+		(Tcl_Obj *) Tcl_GetHashKey(&clsPtr->methods, hPtr));
+    }
+    if (clsPtr->constructor != NULL) {
+	copyPtr->constructor = CopyClassMethod(interp, copyPtr,
+		clsPtr->constructor, NULL);
+    }
+    if (clsPtr->destructor != NULL) {
+	copyPtr->destructor = CopyClassMethod(interp, copyPtr,
+		clsPtr->destructor, NULL);
+    }
+
+    CloneMetadataTable(clsPtr->metadata, &copyPtr->metadata);
+
+    /*
+     * The copy's class graph was changed after creation; chains and
+     * ancestor lists computed in between must not be reused.
+     */
+
+    GetFoundation(interp)->epoch++;
+}
+
+Object *
+Tcl_CopyObjectInstance(Tcl_Interp *interp, Object *oPtr,
+	const char *targetName, const char *targetNamespaceName)
+{
+    Foundation *fPtr = GetFoundation(interp);
+    Tcl_HashSearch search;
+
+    if (targetName == NULL && oPtr->asClass != NULL) {
+	Tcl_AppendResult(interp, "must supply a name when copying a class",
+		NULL);
+	return NULL;
+    }
+    if (oPtr->asClass == fPtr->classClass) {
+	Tcl_AppendResult(interp, "may not clone the class of classes", NULL);
+	return NULL;
+    }
+
+    /*
+     * A class's copy is an instance of the same class, so it is a class
+     * only while the root class is reachable from there. A script can
+     * break that after the source was made; refuse before anything is
+     * created rather than copy a class definition into an object that has
+     * no class record.
+     */
+
+    if (oPtr->asClass != NULL
+	    && !VeskIsReachable(fPtr->classClass, oPtr->selfClass)) {
+	Tcl_AppendResult(interp, "may not clone a class whose class "
+		"no longer makes classes", NULL);
+	return NULL;
+    }
+
+    Object *copyPtr = Tcl_NewObjectInstance(interp, oPtr->selfClass,
+	    targetName, targetNamespaceName, -1, NULL, -1);
+
+    if (copyPtr == NULL) {
+	return NULL;
+    }
+
+    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(&oPtr->methods, &search);
+	    hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
+	CopyObjectMethod(interp, copyPtr, (Method *) Tcl_GetHashValue(hPtr),
+		(Tcl_Obj *) Tcl_GetHashKey(&oPtr->methods, hPtr));
+    }
+
+    /*
+     * A fresh copy has no mixins. Its own class already lists it among its
+     * instances, so mixing that class in does not link it a second time.
+     */
+
+    copyPtr->mixins = DuplicateArray(oPtr->numMixins, oPtr->mixins);
+    copyPtr->numMixins = oPtr->numMixins;
+    for (int i = 0; i < copyPtr->numMixins; i++) {
+	if (copyPtr->mixins[i] != copyPtr->selfClass) {
+	    LinkInstance(copyPtr, copyPtr->mixins[i]);
+	}
+    }
+
+    CopyFilterNames(oPtr->numFilters, oPtr->filters, &copyPtr->numFilters,
+	    &copyPtr->filters);
+    copyPtr->flags = oPtr->flags & OBJ_COPY_FLAGS_MASK;
+    CloneMetadataTable(oPtr->metadata, &copyPtr->metadata);
+
+    if (oPtr->asClass != NULL) {
+	CopyClassDefinition(interp, oPtr->asClass, copyPtr->asClass);
+    }
+    return copyPtr;
+}
+
+int
+CopyCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
+{
+    if (objc < 2 || objc > 3) {
+	Tcl_WrongNumArgs(interp, 1, objv, "sourceName ?targetName?");
+	return TCL_ERROR;
+    }
+
+    Object *oPtr = Tcl_GetObjectFromObj(interp, objv[1]);
+
+    if (oPtr == NULL) {
+	return TCL_ERROR;
+    }
+
+    Object *copyPtr;
+
+    if (objc == 2) {
+	copyPtr = Tcl_CopyObjectInstance(interp, oPtr, NULL, NULL);
+    } else {
+	/*
+	 * A relative target name is taken in the current namespace. In the
+	 * global namespace that gives four leading colons, which Tcl reads as
+	 * global.
+	 */
+
+	const char *targetName = TclGetString(objv[2]);
+	Tcl_DString qualified;
+
+	Tcl_DStringInit(&qualified);
+	if (targetName[0] != ':' || targetName[1] != ':') {
+	    Tcl_DStringAppend(&qualified,
+		    Tcl_GetCurrentNamespace(interp)->fullName, -1);
+	    Tcl_DStringAppend(&qualified, "::", 2);
+	}
+	Tcl_DStringAppend(&qualified, targetName, -1);
+	copyPtr = Tcl_CopyObjectInstance(interp, oPtr,
+		Tcl_DStringValue(&qualified), NULL);
+	Tcl_DStringFree(&qualified);
+    }
+
+    if (copyPtr == NULL) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, ObjectNameValue(interp, copyPtr));
+    return TCL_OK;
+}

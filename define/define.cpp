@@ -1,0 +1,204 @@
+/*
+ * define.cpp --
+ *
+ *	The ::ka::define command, the definition frame it pushes for the
+ *	length of its work, VeskGetDefineCmdContext by which the definition
+ *	subcommands find the object being defined, the target rule the
+ *	subcommands share, and the table of the sixteen subcommands that the
+ *	load sequence creates in ::ka::define.
+ */
+
+#include "veskPrivate.h"
+
+/*
+ * The definition subcommands, in the order in which they are created. The
+ * last column is the per-object switch handed to each as its client data.
+ */
+
+const DefineSubcommand defineSubcommands[] = {
+    {"constructor",	DefineConstructorCmd,	0},
+    {"destructor",	DefineDestructorCmd,	0},
+    {"export",		DefineExportCmd,	0},
+    {"self.export",	DefineExportCmd,	1},
+    {"filter",		DefineFilterCmd,	0},
+    {"self.filter",	DefineFilterCmd,	1},
+    {"forward",		DefineForwardCmd,	0},
+    {"self.forward",	DefineForwardCmd,	1},
+    {"method",		DefineMethodCmd,	0},
+    {"self.method",	DefineMethodCmd,	1},
+    {"mixin",		DefineMixinCmd,		0},
+    {"self.mixin",	DefineMixinCmd,		1},
+    {"superclass",	DefineSuperclassCmd,	0},
+    {"unexport",	DefineUnexportCmd,	0},
+    {"self.unexport",	DefineUnexportCmd,	1},
+    {"self.class",	DefineSelfClassCmd,	1},
+    {NULL,		NULL,			0}
+};
+
+/*
+ * Object names longer than this are cut in the error-information line of a
+ * failed definition script.
+ */
+
+#define NAME_SHOWN_MAX 60
+
+/*
+ * Runs the definition script objv[2]. Line numbers count from where the
+ * script word stands in the caller's source: the invoker is the caller's
+ * command frame and the script is its word 2.
+ */
+
+static int
+RunDefinitionScript(Tcl_Interp *interp, Tcl_Obj *nameObj, Tcl_Obj *scriptObj)
+{
+    Interp *iPtr = (Interp *) interp;
+    int result = TclEvalObjEx(interp, scriptObj, 0, iPtr->cmdFramePtr, 2);
+
+    if (result == TCL_ERROR) {
+	int length;
+	const char *name = Tcl_GetStringFromObj(nameObj, &length);
+	int cut = (length > NAME_SHOWN_MAX);
+
+	Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
+		"\n    (in definition script for object \"%.*s%s\" line %d)",
+		cut ? NAME_SHOWN_MAX : length, name, cut ? "..." : "",
+		Tcl_GetErrorLine(interp)));
+    }
+    return result;
+}
+
+/*
+ * Runs one subcommand: "::ka::define obj sub arg..." becomes "sub arg...",
+ * with sub resolved in ::ka::define only (a word that names no subcommand,
+ * such as "set", runs as an ordinary command in the definition frame).
+ *
+ * The ensemble-rewrite record is told that the three words "::ka::define
+ * obj sub" stand for the one first word the subcommand sees, so that its
+ * wrong-number-of-arguments message shows the words the caller wrote. Tcl
+ * 8.6 keeps that record through TclInitRewriteEnsemble and
+ * TclResetRewriteEnsemble; the reset after the call clears the record when
+ * this command started it, so that it never refers to these words once they
+ * are gone.
+ */
+
+static int
+RunSubcommand(Tcl_Interp *interp, Tcl_Namespace *defineNsPtr, int objc,
+	Tcl_Obj *const *objv)
+{
+    int isRootEnsemble = TclInitRewriteEnsemble(interp, 3, 1, objv);
+    Tcl_Command cmd = Tcl_FindCommand(interp, TclGetString(objv[2]),
+	    defineNsPtr, TCL_NAMESPACE_ONLY);
+    Tcl_Obj *firstObj;
+
+    if (cmd != NULL) {
+	firstObj = Tcl_NewObj();
+	Tcl_GetCommandFullName(interp, cmd, firstObj);
+    } else {
+	firstObj = Tcl_DuplicateObj(objv[2]);
+    }
+
+    Tcl_Obj *wordsObj = Tcl_NewListObj(1, &firstObj);
+    Tcl_Obj **words;
+    int numWords;
+
+    Tcl_ListObjReplace(NULL, wordsObj, 1, 0, objc - 3, objv + 3);
+    Tcl_IncrRefCount(wordsObj);
+    Tcl_ListObjGetElements(NULL, wordsObj, &numWords, &words);
+    int result = Tcl_EvalObjv(interp, numWords, words, TCL_EVAL_INVOKE);
+    Tcl_DecrRefCount(wordsObj);
+
+    TclResetRewriteEnsemble(interp, isRootEnsemble);
+    return result;
+}
+
+int
+DefineObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
+{
+    if (objc < 3) {
+	Tcl_WrongNumArgs(interp, 1, objv, "objectName arg ?arg ...?");
+	return TCL_ERROR;
+    }
+
+    Object *oPtr = Tcl_GetObjectFromObj(interp, objv[1]);
+
+    if (oPtr == NULL) {
+	return TCL_ERROR;
+    }
+
+    /*
+     * The frame names the object without owning it, and the script may
+     * destroy it: hold the record until the frame is gone. The subcommands
+     * refuse to change it once its destruction has begun.
+     */
+
+    PreserveGuard objectHold(oPtr);
+    Foundation *fPtr = GetFoundation(interp);
+    Tcl_CallFrame *framePtr;
+
+    if (TclPushStackFrame(interp, &framePtr, fPtr->defineNamespace,
+	    FRAME_KIND_DEFINE) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    ((CallFrame *) framePtr)->clientData = oPtr;
+    ((CallFrame *) framePtr)->objc = objc;
+    ((CallFrame *) framePtr)->objv = objv;
+
+    int result;
+
+    if (objc == 3) {
+	result = RunDefinitionScript(interp, objv[1], objv[2]);
+    } else {
+	result = RunSubcommand(interp, fPtr->defineNamespace, objc, objv);
+    }
+    TclPopStackFrame(interp);
+    return result;
+}
+
+Object *
+VeskGetDefineCmdContext(Tcl_Interp *interp)
+{
+    CallFrame *framePtr = ((Interp *) interp)->framePtr;
+
+    /*
+     * framePtr, not varFramePtr: "uplevel" inside a definition script moves
+     * the variable frame but the definition frame stays the innermost one.
+     */
+
+    if (framePtr == NULL || framePtr->isProcCallFrame != FRAME_KIND_DEFINE) {
+	Tcl_AppendResult(interp, "this command may only be called from within "
+		"the context of the ::ka::define command", NULL);
+	return NULL;
+    }
+
+    Object *oPtr = (Object *) framePtr->clientData;
+
+    /*
+     * A script may have destroyed the object, or define may be running from
+     * its destructor; teardown has unlinked it (or is about to), so nothing
+     * may be attached to it any more.
+     */
+
+    if (oPtr->flags & OBJ_DYING) {
+	Tcl_AppendResult(interp, "may not define object \"",
+		TclGetString(framePtr->objv[1]),
+		"\": it is being destroyed", NULL);
+	return NULL;
+    }
+    return oPtr;
+}
+
+int
+DefineTargetsObject(ClientData clientData, Object *oPtr)
+{
+    return PTR2INT(clientData) != 0 || oPtr->asClass == NULL;
+}
+
+void
+AdvanceDefineEpoch(Tcl_Interp *interp, Object *oPtr, int perObject)
+{
+    if (perObject) {
+	oPtr->epoch++;
+    } else {
+	GetFoundation(interp)->epoch++;
+    }
+}

@@ -1,0 +1,350 @@
+/*
+ * relations.cpp --
+ *
+ *	The definition subcommands that set how a class or an object relates
+ *	to other classes: filter, mixin, superclass, self.class and the self.
+ *	forms of filter and mixin. Each replaces a whole list; every word is
+ *	resolved and checked before anything changes, the back-links on the
+ *	other side are kept in step with the link helpers, and the epoch that
+ *	stales cached call chains is advanced.
+ */
+
+#include "veskPrivate.h"
+
+/*
+ * Resolves one word to a live object. An object whose destruction has begun
+ * is refused: its teardown unlinks it from the graph, so a link made to it
+ * now would outlive the record.
+ */
+
+static Object *
+GetLiveObject(Tcl_Interp *interp, Tcl_Obj *wordObj)
+{
+    Object *oPtr = Tcl_GetObjectFromObj(interp, wordObj);
+
+    if (oPtr != NULL && (oPtr->flags & OBJ_DYING)) {
+	Tcl_AppendResult(interp, TclGetString(wordObj),
+		" refers to an object that is being destroyed", NULL);
+	return NULL;
+    }
+    return oPtr;
+}
+
+int
+DefineFilterCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    Object *oPtr = VeskGetDefineCmdContext(interp);
+
+    if (oPtr == NULL) {
+	return TCL_ERROR;
+    }
+
+    int perObject = DefineTargetsObject(clientData, oPtr);
+    int *numPtr = perObject ? &oPtr->numFilters : &oPtr->asClass->numFilters;
+    Tcl_Obj ***filtersPtr = perObject
+	    ? &oPtr->filters : &oPtr->asClass->filters;
+
+    for (int i = 0; i < *numPtr; i++) {
+	Tcl_DecrRefCount((*filtersPtr)[i]);
+    }
+    if (*filtersPtr != NULL) {
+	VeskFree(*filtersPtr);
+	*filtersPtr = NULL;
+    }
+    *numPtr = 0;
+
+    /*
+     * The names are kept as given: they are looked up as methods only when
+     * a call chain is built, and need not name anything now.
+     */
+
+    if (objc > 1) {
+	*filtersPtr = (Tcl_Obj **) VeskAlloc(sizeof(Tcl_Obj *) * (objc - 1));
+	for (int i = 1; i < objc; i++) {
+	    (*filtersPtr)[i - 1] = objv[i];
+	    Tcl_IncrRefCount(objv[i]);
+	}
+	*numPtr = objc - 1;
+    }
+    AdvanceDefineEpoch(interp, oPtr, perObject);
+    return TCL_OK;
+}
+
+/*
+ * Counts how often clsPtr is listed in the object's per-object mixins.
+ */
+
+static int
+CountMixin(Object *oPtr, Class *clsPtr)
+{
+    int count = 0;
+
+    for (int i = 0; i < oPtr->numMixins; i++) {
+	count += (oPtr->mixins[i] == clsPtr);
+    }
+    return count;
+}
+
+int
+DefineMixinCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    Object *oPtr = VeskGetDefineCmdContext(interp);
+
+    if (oPtr == NULL) {
+	return TCL_ERROR;
+    }
+
+    int perObject = DefineTargetsObject(clientData, oPtr);
+    int numMixins = objc - 1;
+    Class **mixins = NULL;
+
+    if (numMixins > 0) {
+	mixins = (Class **) VeskAlloc(sizeof(Class *) * numMixins);
+    }
+    for (int i = 0; i < numMixins; i++) {
+	Object *mixinPtr = GetLiveObject(interp, objv[i + 1]);
+
+	if (mixinPtr == NULL) {
+	    VeskFree(mixins);
+	    return TCL_ERROR;
+	}
+	if (mixinPtr->asClass == NULL) {
+	    Tcl_AppendResult(interp, "may only mix in classes; \"",
+		    TclGetString(objv[i + 1]), "\" is not a class", NULL);
+	    VeskFree(mixins);
+	    return TCL_ERROR;
+	}
+
+	/*
+	 * Class mixins and superclasses form one graph that is walked
+	 * recursively, so it must stay free of cycles: a class may not mix
+	 * in itself or a class from which it can be reached.
+	 */
+
+	if (!perObject && VeskIsReachable(oPtr->asClass, mixinPtr->asClass)) {
+	    Tcl_AppendResult(interp, "attempt to form circular dependency "
+		    "graph", NULL);
+	    VeskFree(mixins);
+	    return TCL_ERROR;
+	}
+	mixins[i] = mixinPtr->asClass;
+    }
+
+    if (perObject) {
+	/*
+	 * The object is listed among the instances of each mixin other than
+	 * its own class, where it is listed already.
+	 */
+
+	Class *selfClass = oPtr->selfClass;
+
+	for (int i = 0; i < oPtr->numMixins; i++) {
+	    if (oPtr->mixins[i] != selfClass) {
+		UnlinkInstance(oPtr, oPtr->mixins[i]);
+	    }
+	}
+	if (oPtr->mixins != NULL) {
+	    VeskFree(oPtr->mixins);
+	}
+	oPtr->mixins = mixins;
+	oPtr->numMixins = numMixins;
+	for (int i = 0; i < numMixins; i++) {
+	    if (mixins[i] != selfClass) {
+		LinkInstance(oPtr, mixins[i]);
+	    }
+	}
+    } else {
+	Class *clsPtr = oPtr->asClass;
+
+	for (int i = 0; i < clsPtr->numMixins; i++) {
+	    UnlinkMixinUser(clsPtr, clsPtr->mixins[i]);
+	}
+	if (clsPtr->mixins != NULL) {
+	    VeskFree(clsPtr->mixins);
+	}
+	clsPtr->mixins = mixins;
+	clsPtr->numMixins = numMixins;
+	for (int i = 0; i < numMixins; i++) {
+	    LinkMixinUser(clsPtr, mixins[i]);
+	}
+    }
+    AdvanceDefineEpoch(interp, oPtr, perObject);
+    return TCL_OK;
+}
+
+int
+DefineSuperclassCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    if (objc < 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "className ?className ...?");
+	return TCL_ERROR;
+    }
+
+    Object *oPtr = VeskGetDefineCmdContext(interp);
+
+    if (oPtr == NULL) {
+	return TCL_ERROR;
+    }
+    if (oPtr->asClass == NULL) {
+	Tcl_AppendResult(interp, "only classes may have superclasses defined",
+		NULL);
+	return TCL_ERROR;
+    }
+
+    Foundation *fPtr = GetFoundation(interp);
+
+    if (oPtr == fPtr->objectClass->object) {
+	Tcl_AppendResult(interp, "may not modify the superclass of the root "
+		"object", NULL);
+	return TCL_ERROR;
+    }
+
+    Class *clsPtr = oPtr->asClass;
+    int numSupers = objc - 1;
+    Class **supers = (Class **) VeskAlloc(sizeof(Class *) * numSupers);
+
+    for (int i = 0; i < numSupers; i++) {
+	Object *superPtr = GetLiveObject(interp, objv[i + 1]);
+	const char *refusal = NULL;
+
+	if (superPtr == NULL) {
+	    VeskFree(supers);
+	    return TCL_ERROR;
+	}
+	if (superPtr->asClass == NULL) {
+	    refusal = "only a class can be a superclass";
+	} else {
+	    for (int j = 0; j < i; j++) {
+		if (supers[j] == superPtr->asClass) {
+		    refusal = "class should only be a direct superclass once";
+		    break;
+		}
+	    }
+	    if (refusal == NULL
+		    && VeskIsReachable(clsPtr, superPtr->asClass)) {
+		refusal = "attempt to form circular dependency graph";
+	    }
+	}
+	if (refusal != NULL) {
+	    Tcl_AppendResult(interp, refusal, NULL);
+	    VeskFree(supers);
+	    return TCL_ERROR;
+	}
+	supers[i] = superPtr->asClass;
+    }
+
+    for (int i = 0; i < clsPtr->numSuperclasses; i++) {
+	UnlinkSubclass(clsPtr, clsPtr->superclasses[i]);
+    }
+    if (clsPtr->superclasses != NULL) {
+	VeskFree(clsPtr->superclasses);
+    }
+    clsPtr->superclasses = supers;
+    clsPtr->numSuperclasses = numSupers;
+    for (int i = 0; i < numSupers; i++) {
+	LinkSubclass(clsPtr, supers[i]);
+    }
+    fPtr->epoch++;
+    return TCL_OK;
+}
+
+/*
+ * How many times an object must be listed among the instances of clsPtr:
+ * once for its own class, else once for each time it mixes the class in.
+ */
+
+static int
+ListingsDue(Object *oPtr, Class *clsPtr)
+{
+    return (clsPtr == oPtr->selfClass) ? 1 : CountMixin(oPtr, clsPtr);
+}
+
+/*
+ * Brings the number of listings of oPtr in the instances of clsPtr from
+ * "from" to "to".
+ */
+
+static void
+AdjustListings(Object *oPtr, Class *clsPtr, int from, int to)
+{
+    for (; from > to; from--) {
+	UnlinkInstance(oPtr, clsPtr);
+    }
+    for (; from < to; from++) {
+	LinkInstance(oPtr, clsPtr);
+    }
+}
+
+int
+DefineSelfClassCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    Object *oPtr = VeskGetDefineCmdContext(interp);
+
+    if (oPtr == NULL) {
+	return TCL_ERROR;
+    }
+
+    Foundation *fPtr = GetFoundation(interp);
+
+    if (oPtr == fPtr->objectClass->object) {
+	Tcl_AppendResult(interp, "may not modify the class of the root object",
+		NULL);
+	return TCL_ERROR;
+    }
+    if (oPtr == fPtr->classClass->object) {
+	Tcl_AppendResult(interp, "may not modify the class of the class of "
+		"classes", NULL);
+	return TCL_ERROR;
+    }
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "className");
+	return TCL_ERROR;
+    }
+
+    Object *classObjPtr = GetLiveObject(interp, objv[1]);
+
+    if (classObjPtr == NULL) {
+	return TCL_ERROR;
+    }
+    if (classObjPtr->asClass == NULL) {
+	Tcl_AppendResult(interp, "the class of an object must be a class",
+		NULL);
+	return TCL_ERROR;
+    }
+
+    Class *newPtr = classObjPtr->asClass;
+    int isClass = (oPtr->asClass != NULL);
+    int makesClasses = VeskIsReachable(fPtr->classClass, newPtr);
+
+    if (isClass != makesClasses) {
+	Tcl_AppendResult(interp, "may not change a ", isClass ? "" : "non-",
+		"class object into a ", isClass ? "non-" : "",
+		"class object", NULL);
+	return TCL_ERROR;
+    }
+
+    Class *oldPtr = oPtr->selfClass;
+
+    if (newPtr == oldPtr) {
+	return TCL_OK;
+    }
+
+    /*
+     * Either class may also be one of the object's per-object mixins; the
+     * listings are recounted so that the object stays listed exactly as
+     * teardown expects to find it.
+     */
+
+    int oldListings = ListingsDue(oPtr, oldPtr);
+    int newListings = ListingsDue(oPtr, newPtr);
+
+    oPtr->selfClass = newPtr;
+    AdjustListings(oPtr, oldPtr, oldListings, ListingsDue(oPtr, oldPtr));
+    AdjustListings(oPtr, newPtr, newListings, ListingsDue(oPtr, newPtr));
+    AdvanceDefineEpoch(interp, oPtr, !isClass);
+    return TCL_OK;
+}

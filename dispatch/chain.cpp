@@ -1,0 +1,555 @@
+/*
+ * chain.cpp --
+ *
+ *	Construction and caching of call chains. GetCallChain reuses the chain
+ *	hanging on a method-name value or parked in one of the object's chain
+ *	caches while its epochs are current, and otherwise builds one: filters
+ *	first, then the definitions of the name from the object's mixins, its
+ *	class's mixins, the mixins of the class's ancestors, the object itself
+ *	and the class hierarchy, each method kept at its last position, with
+ *	"unknown" standing in when the name is not found. Also here: the
+ *	flattened ancestor lists of classes, the release of chains and the
+ *	"Vesk method name" value type that lets a name value carry a chain.
+ */
+
+#include "veskPrivate.h"
+
+/*
+ * Marks of the lookup state that travels with the search for one name. The
+ * first definition met settles visibility: SETTLED_ANY when the call may use
+ * non-public methods, SETTLED_PUBLIC when the call is public-only and that
+ * definition is public. Once settled, every further definition is admitted.
+ * The marks never reach a chain's flags.
+ */
+
+#define SETTLED_ANY	0x100000
+#define SETTLED_PUBLIC	0x200000
+#define SETTLED_MASK	(SETTLED_ANY | SETTLED_PUBLIC)
+
+/*
+ * The call flags a chain keeps, and those that turn caching off.
+ */
+
+#define CHAIN_KEPT_FLAGS \
+    (CHAIN_PUBLIC | CHAIN_PRIVATE | CHAIN_CONSTRUCTOR | CHAIN_DESTRUCTOR \
+	    | CHAIN_NO_FILTERS)
+#define CHAIN_UNCACHED_FLAGS \
+    (CHAIN_NO_FILTERS | CHAIN_CONSTRUCTOR | CHAIN_DESTRUCTOR)
+#define CHAIN_SPECIAL_FLAGS (CHAIN_CONSTRUCTOR | CHAIN_DESTRUCTOR)
+
+/*
+ * State of one build: the chain being filled and the number of filter
+ * entries in front of it (0 while the filters themselves are collected).
+ */
+
+typedef struct ChainBuilder {
+    CallChain *chainPtr;
+    int filterLength;
+} ChainBuilder;
+
+static void	FreeMethodNameRep(Tcl_Obj *objPtr);
+static void	DupMethodNameRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr);
+
+/*
+ * The type of a method-name value carrying a chain: ptr1 of the internal
+ * representation holds one reference to the chain. The string form is
+ * never regenerated (the value always has it before a chain is attached),
+ * and the type is not registered with Tcl, so nothing converts to it.
+ */
+
+static const Tcl_ObjType methodNameType = {
+    "Vesk method name",
+    FreeMethodNameRep,
+    DupMethodNameRep,
+    NULL,
+    NULL
+};
+
+void
+ReleaseCallChain(CallChain *chainPtr)
+{
+    if (--chainPtr->refCount > 0) {
+	return;
+    }
+    if (chainPtr->entries != chainPtr->staticEntries) {
+	VeskFree(chainPtr->entries);
+    }
+    VeskFree(chainPtr);
+}
+
+void
+AttachChainToName(Tcl_Obj *nameObj, CallChain *chainPtr)
+{
+    /*
+     * The new reference is taken before the old representation goes, since
+     * the value may already carry this very chain. The string form must
+     * exist before the value takes a type that cannot regenerate it.
+     */
+
+    chainPtr->refCount++;
+    (void) TclGetString(nameObj);
+    TclFreeIntRep(nameObj);
+    nameObj->internalRep.twoPtrValue.ptr1 = chainPtr;
+    nameObj->internalRep.twoPtrValue.ptr2 = NULL;
+    nameObj->typePtr = &methodNameType;
+}
+
+static void
+FreeMethodNameRep(Tcl_Obj *objPtr)
+{
+    CallChain *chainPtr = (CallChain *) objPtr->internalRep.twoPtrValue.ptr1;
+
+    objPtr->internalRep.twoPtrValue.ptr1 = NULL;
+    objPtr->typePtr = NULL;
+    ReleaseCallChain(chainPtr);
+}
+
+static void
+DupMethodNameRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
+{
+    CallChain *chainPtr = (CallChain *) srcPtr->internalRep.twoPtrValue.ptr1;
+
+    chainPtr->refCount++;
+    dupPtr->internalRep.twoPtrValue.ptr1 = chainPtr;
+    dupPtr->internalRep.twoPtrValue.ptr2 = NULL;
+    dupPtr->typePtr = &methodNameType;
+}
+
+/*
+ * Brings a class's flattened list of every class above it up to date. With
+ * several superclasses the concatenated lists of the superclasses keep each
+ * class only at its last position, so that a class shared by several
+ * branches comes after all of them.
+ */
+
+static void
+ComputeAncestors(Foundation *fPtr, Class *clsPtr)
+{
+    if (clsPtr == fPtr->objectClass || clsPtr->ancestorsEpoch == fPtr->epoch) {
+	return;
+    }
+    if (clsPtr->numAncestors != 0) {
+	VeskFree(clsPtr->ancestors);
+    }
+    clsPtr->ancestors = NULL;
+    clsPtr->numAncestors = 0;
+
+    int total = 0;
+    for (int i = 0; i < clsPtr->numSuperclasses; i++) {
+	ComputeAncestors(fPtr, clsPtr->superclasses[i]);
+	total += 1 + clsPtr->superclasses[i]->numAncestors;
+    }
+
+    if (total > 0) {
+	Class **list = (Class **) VeskAlloc(total * sizeof(Class *));
+	int length = 0;
+
+	for (int i = 0; i < clsPtr->numSuperclasses; i++) {
+	    Class *superPtr = clsPtr->superclasses[i];
+
+	    list[length++] = superPtr;
+	    memcpy(list + length, superPtr->ancestors,
+		    superPtr->numAncestors * sizeof(Class *));
+	    length += superPtr->numAncestors;
+	}
+
+	if (clsPtr->numSuperclasses > 1) {
+	    /*
+	     * Compact in place: the slot written never lies after the one
+	     * read, and the search only reads slots after it.
+	     */
+
+	    int kept = 0;
+
+	    for (int i = 0; i < length; i++) {
+		int j = i + 1;
+
+		while (j < length && list[j] != list[i]) {
+		    j++;
+		}
+		if (j == length) {
+		    list[kept++] = list[i];
+		}
+	    }
+	    length = kept;
+	}
+	clsPtr->ancestors = list;
+	clsPtr->numAncestors = length;
+    }
+    clsPtr->ancestorsEpoch = fPtr->epoch;
+}
+
+/*
+ * Adds one method to the chain being built, or moves the entry it already
+ * has (same method, same filter mark) to the end, so that a definition
+ * reached again ends up at its last position.
+ */
+
+static void
+AddMethodToChain(ChainBuilder *bPtr, Method *mPtr, int isFilter,
+	Class *declarer)
+{
+    CallChain *chainPtr = bPtr->chainPtr;
+
+    if (mPtr == NULL || mPtr->type == NULL) {
+	return;
+    }
+    if ((mPtr->flags & METHOD_PRIVATE) && !(chainPtr->flags & CHAIN_PRIVATE)
+	    && mPtr->declaringClass != NULL
+	    && mPtr->declaringClass != chainPtr->object->selfClass) {
+	return;
+    }
+
+    int last = chainPtr->numEntries - 1;
+    for (int i = bPtr->filterLength; i <= last; i++) {
+	ChainEntry *entryPtr = &chainPtr->entries[i];
+
+	if (entryPtr->method == mPtr && entryPtr->isFilter == isFilter) {
+	    ChainEntry moved = *entryPtr;
+
+	    memmove(entryPtr, entryPtr + 1, (last - i) * sizeof(ChainEntry));
+	    chainPtr->entries[last] = moved;
+	    return;
+	}
+    }
+
+    /*
+     * The first four entries live in the record; the fifth moves them to an
+     * array of their own, which then grows one entry at a time.
+     */
+
+    int count = chainPtr->numEntries;
+    if (count == CHAIN_STATIC_ENTRIES) {
+	chainPtr->entries = (ChainEntry *) VeskAlloc(
+		(count + 1) * sizeof(ChainEntry));
+	memcpy(chainPtr->entries, chainPtr->staticEntries,
+		count * sizeof(ChainEntry));
+    } else if (count > CHAIN_STATIC_ENTRIES) {
+	chainPtr->entries = (ChainEntry *) VeskRealloc(chainPtr->entries,
+		(count + 1) * sizeof(ChainEntry));
+    }
+    chainPtr->entries[count].method = mPtr;
+    chainPtr->entries[count].isFilter = isFilter;
+    chainPtr->entries[count].filterDeclarer = declarer;
+    chainPtr->numEntries = count + 1;
+}
+
+/*
+ * The lookup state after meeting a definition while the state is unsettled:
+ * a call that may use non-public methods settles at once; a public-only call
+ * settles only on a public definition and stays unsettled otherwise, which
+ * tells the caller to stop looking.
+ */
+
+static inline int
+SettleVisibility(int state, Method *mPtr)
+{
+    if (!(state & CHAIN_PUBLIC)) {
+	return state | SETTLED_ANY;
+    }
+    if (mPtr->flags & METHOD_PUBLIC) {
+	return state | SETTLED_PUBLIC;
+    }
+    return state;
+}
+
+/*
+ * The starting state of a walk for a filter or for "unknown": settled when
+ * the object defines the name itself, so that export state never matters
+ * for such names, and open otherwise.
+ */
+
+static int
+StartStateFor(Object *oPtr, Tcl_Obj *nameObj)
+{
+    return Tcl_FindHashEntry(&oPtr->methods, (char *) nameObj) != NULL
+	    ? SETTLED_ANY : 0;
+}
+
+/*
+ * Walks a class and its superclasses for the definitions of a name (or for
+ * the constructors or destructors, in a chain of that kind). A public-only
+ * walk that meets an unexported definition first ends there, without
+ * visiting the superclasses of that class.
+ */
+
+static void
+AddClassMethods(ChainBuilder *bPtr, Class *clsPtr, Tcl_Obj *nameObj,
+	int isFilter, int state, Class *declarer)
+{
+    int special = bPtr->chainPtr->flags & CHAIN_SPECIAL_FLAGS;
+
+    while (1) {
+	if (special & CHAIN_CONSTRUCTOR) {
+	    AddMethodToChain(bPtr, clsPtr->constructor, isFilter, declarer);
+	} else if (special & CHAIN_DESTRUCTOR) {
+	    AddMethodToChain(bPtr, clsPtr->destructor, isFilter, declarer);
+	} else {
+	    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&clsPtr->methods,
+		    (char *) nameObj);
+
+	    if (hPtr != NULL) {
+		Method *mPtr = (Method *) Tcl_GetHashValue(hPtr);
+
+		if (!(state & SETTLED_MASK)) {
+		    state = SettleVisibility(state, mPtr);
+		    if (!(state & SETTLED_MASK)) {
+			return;
+		    }
+		}
+		AddMethodToChain(bPtr, mPtr, isFilter, declarer);
+	    }
+	}
+	if (clsPtr->numSuperclasses != 1) {
+	    break;
+	}
+	clsPtr = clsPtr->superclasses[0];
+    }
+    for (int i = 0; i < clsPtr->numSuperclasses; i++) {
+	AddClassMethods(bPtr, clsPtr->superclasses[i], nameObj, isFilter,
+		state, declarer);
+    }
+}
+
+/*
+ * The walk over every place that can define a name for the chain's object:
+ * the object's mixins, its class's mixins, the mixins of each ancestor of
+ * its class, the object itself and the class hierarchy. Each class walk
+ * starts from the given state, so what one settles does not carry into the
+ * next.
+ */
+
+static void
+AddImplementations(ChainBuilder *bPtr, Tcl_Obj *nameObj, int isFilter,
+	Class *declarer, int state)
+{
+    Object *oPtr = bPtr->chainPtr->object;
+    Class *selfClass = oPtr->selfClass;
+
+    for (int i = 0; i < oPtr->numMixins; i++) {
+	AddClassMethods(bPtr, oPtr->mixins[i], nameObj, isFilter, state,
+		declarer);
+    }
+    for (int i = 0; i < selfClass->numMixins; i++) {
+	AddClassMethods(bPtr, selfClass->mixins[i], nameObj, isFilter, state,
+		declarer);
+    }
+    for (int i = 0; i < selfClass->numAncestors; i++) {
+	Class *ancestorPtr = selfClass->ancestors[i];
+
+	for (int j = 0; j < ancestorPtr->numMixins; j++) {
+	    AddClassMethods(bPtr, ancestorPtr->mixins[j], nameObj, isFilter,
+		    state, declarer);
+	}
+    }
+
+    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&oPtr->methods, (char *) nameObj);
+    if (hPtr != NULL) {
+	AddMethodToChain(bPtr, (Method *) Tcl_GetHashValue(hPtr), isFilter,
+		declarer);
+    }
+    AddClassMethods(bPtr, selfClass, nameObj, isFilter, state, declarer);
+}
+
+/*
+ * Adds the filters named by a class and its superclasses (depth first), each
+ * class-level name once: the first class naming it is its declarer.
+ */
+
+static void
+AddClassFilters(ChainBuilder *bPtr, Tcl_HashTable *doneFiltersPtr,
+	Class *clsPtr)
+{
+    Object *oPtr = bPtr->chainPtr->object;
+
+    while (1) {
+	for (int i = 0; i < clsPtr->numFilters; i++) {
+	    Tcl_Obj *filterObj = clsPtr->filters[i];
+	    int isNew;
+
+	    Tcl_CreateHashEntry(doneFiltersPtr, (char *) filterObj, &isNew);
+	    if (isNew) {
+		AddImplementations(bPtr, filterObj, 1, clsPtr,
+			StartStateFor(oPtr, filterObj));
+	    }
+	}
+	if (clsPtr->numSuperclasses != 1) {
+	    break;
+	}
+	clsPtr = clsPtr->superclasses[0];
+    }
+    for (int i = 0; i < clsPtr->numSuperclasses; i++) {
+	AddClassFilters(bPtr, doneFiltersPtr, clsPtr->superclasses[i]);
+    }
+}
+
+/*
+ * The filter entries of a chain: those named by the object's mixins, by the
+ * object itself (no declarer) and by its class hierarchy.
+ */
+
+static void
+AddFilters(ChainBuilder *bPtr)
+{
+    Object *oPtr = bPtr->chainPtr->object;
+    Tcl_HashTable doneFilters;
+
+    Tcl_InitObjHashTable(&doneFilters);
+    for (int i = 0; i < oPtr->numMixins; i++) {
+	AddClassFilters(bPtr, &doneFilters, oPtr->mixins[i]);
+    }
+    for (int i = 0; i < oPtr->numFilters; i++) {
+	AddImplementations(bPtr, oPtr->filters[i], 1, NULL,
+		StartStateFor(oPtr, oPtr->filters[i]));
+    }
+    AddClassFilters(bPtr, &doneFilters, oPtr->selfClass);
+    Tcl_DeleteHashTable(&doneFilters);
+}
+
+/*
+ * The method entries for a name. A per-object definition, even one that
+ * only records visibility, settles visibility for the whole walk; a
+ * public-only call naming an unexported per-object method gets nothing.
+ */
+
+static void
+AddMethods(ChainBuilder *bPtr, Tcl_Obj *nameObj, int flags)
+{
+    Object *oPtr = bPtr->chainPtr->object;
+    int state = flags;
+    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&oPtr->methods, (char *) nameObj);
+
+    if (hPtr != NULL) {
+	state = SettleVisibility(state, (Method *) Tcl_GetHashValue(hPtr));
+	if (!(state & SETTLED_MASK)) {
+	    return;
+	}
+    }
+    AddImplementations(bPtr, nameObj, 0, NULL, state);
+}
+
+/*
+ * Whether a chain found on a name value or in a cache table may serve this
+ * call: built for this very object, at the present epochs, with the same
+ * flags. The object is identified by address and by the serial kept in the
+ * chain, so the test never reads the object the chain was built for, which
+ * may be gone (its address then belongs to no object or to another one,
+ * with another serial; the address also tells apart objects of different
+ * interpreters, whose serials overlap).
+ */
+
+static inline int
+ChainIsCurrent(CallChain *chainPtr, Foundation *fPtr, Object *oPtr,
+	int flags)
+{
+    return chainPtr->object == oPtr && chainPtr->objectSerial == oPtr->serial
+	    && chainPtr->globalEpoch == fPtr->epoch
+	    && chainPtr->objectEpoch == oPtr->epoch
+	    && chainPtr->flags == flags;
+}
+
+CallChain *
+GetCallChain(Foundation *fPtr, Object *oPtr, Tcl_Obj *nameObj, int flags,
+	Tcl_HashTable *cachePtr)
+{
+    int caching = !(flags & CHAIN_UNCACHED_FLAGS)
+	    && !(oPtr->flags & OBJ_IN_FILTER);
+    Tcl_HashEntry *hPtr = NULL;
+    CallChain *chainPtr;
+
+    /*
+     * A cached chain is handed out only at rest (index 0). One that a run
+     * has moved past its first entry (the outer call of a nested call of
+     * the same method, after "next") stays where it is for that run, and
+     * this call gets a fresh chain, so that every run starts at the first
+     * entry and no run moves another's position.
+     */
+
+    if (caching) {
+	if (nameObj->typePtr == &methodNameType) {
+	    chainPtr = (CallChain *) nameObj->internalRep.twoPtrValue.ptr1;
+	    if (!ChainIsCurrent(chainPtr, fPtr, oPtr, flags)) {
+		FreeMethodNameRep(nameObj);
+	    } else if (chainPtr->index == 0) {
+		chainPtr->refCount++;
+		return chainPtr;
+	    }
+	}
+
+	if (cachePtr != NULL) {
+	    hPtr = Tcl_FindHashEntry(cachePtr, (char *) nameObj);
+	    chainPtr = (hPtr != NULL)
+		    ? (CallChain *) Tcl_GetHashValue(hPtr) : NULL;
+	    if (chainPtr != NULL) {
+		int current = ChainIsCurrent(chainPtr, fPtr, oPtr, flags);
+
+		if (!current || chainPtr->index == 0) {
+		    /*
+		     * Taken out: the table's reference passes to the caller
+		     * and the empty entry is the reservation for its return.
+		     */
+
+		    Tcl_SetHashValue(hPtr, NULL);
+		    if (current) {
+			return chainPtr;
+		    }
+		    ReleaseCallChain(chainPtr);
+		}
+	    }
+	}
+    }
+
+    chainPtr = VeskAllocRecord(CallChain);
+    chainPtr->object = oPtr;
+    chainPtr->objectSerial = oPtr->serial;
+    chainPtr->globalEpoch = fPtr->epoch;
+    chainPtr->objectEpoch = oPtr->epoch;
+    chainPtr->flags = flags & CHAIN_KEPT_FLAGS;
+    chainPtr->refCount = 1;
+    chainPtr->skip = 2;
+    chainPtr->entries = chainPtr->staticEntries;
+
+    ChainBuilder builder = { chainPtr, 0 };
+
+    ComputeAncestors(fPtr, oPtr->selfClass);
+    if (caching) {
+	AddFilters(&builder);
+    }
+    builder.filterLength = chainPtr->numEntries;
+
+    if (flags & CHAIN_SPECIAL_FLAGS) {
+	AddClassMethods(&builder, oPtr->selfClass, NULL, 0, flags, NULL);
+	if (chainPtr->numEntries == builder.filterLength) {
+	    ReleaseCallChain(chainPtr);
+	    return NULL;
+	}
+	return chainPtr;
+    }
+
+    AddMethods(&builder, nameObj, flags);
+    if (chainPtr->numEntries == builder.filterLength) {
+	/*
+	 * Not found: "unknown" stands in, whatever its export state, behind
+	 * the filters already collected. Such a chain is never cached, and
+	 * its epoch of -1 keeps it from ever being reused.
+	 */
+
+	AddImplementations(&builder, fPtr->unknownName, 0, NULL,
+		StartStateFor(oPtr, fPtr->unknownName));
+	chainPtr->flags |= CHAIN_UNKNOWN;
+	chainPtr->globalEpoch = -1;
+	if (chainPtr->numEntries == builder.filterLength) {
+	    ReleaseCallChain(chainPtr);
+	    return NULL;
+	}
+	return chainPtr;
+    }
+
+    if (caching && cachePtr != NULL && hPtr == NULL) {
+	int isNew;
+
+	hPtr = Tcl_CreateHashEntry(cachePtr, (char *) nameObj, &isNew);
+	Tcl_SetHashValue(hPtr, NULL);
+    }
+    return chainPtr;
+}

@@ -1,0 +1,163 @@
+/*
+ * infoShared.cpp --
+ *
+ *	The steps that "info object" and "info class" share: resolving a word
+ *	to a class, finding a method in one methods table, the definition
+ *	rendering of a procedural method, a forward's prefix, and the list
+ *	helpers over method tables and object and class names. None of them
+ *	runs a script, so the records they read cannot go away meanwhile.
+ */
+
+#include "infoShared.h"
+
+Class *
+InfoResolveClass(Tcl_Interp *interp, Tcl_Obj *wordObj, const char *leading)
+{
+    Object *oPtr = Tcl_GetObjectFromObj(interp, wordObj);
+
+    if (oPtr == NULL) {
+	return NULL;
+    }
+    if (oPtr->asClass == NULL) {
+	Tcl_AppendResult(interp, leading, "\"", TclGetString(wordObj),
+		"\" is not a class", NULL);
+	return NULL;
+    }
+    return oPtr->asClass;
+}
+
+Method *
+InfoFindMethod(Tcl_Interp *interp, Tcl_HashTable *methodsPtr,
+	Tcl_Obj *nameObj)
+{
+    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(methodsPtr, (char *) nameObj);
+
+    if (hPtr == NULL) {
+	Tcl_AppendResult(interp, "unknown method \"", TclGetString(nameObj),
+		"\"", NULL);
+	return NULL;
+    }
+    return (Method *) Tcl_GetHashValue(hPtr);
+}
+
+Proc *
+InfoMethodProc(Tcl_Interp *interp, Method *mPtr)
+{
+    Proc *procPtr = VeskMethodProc(mPtr);
+
+    if (procPtr == NULL) {
+	Tcl_AppendResult(interp,
+		"definition not available for this kind of method", NULL);
+    }
+    return procPtr;
+}
+
+/*
+ * A fresh value, so that a result never shares the procedure's body value
+ * and its bytecode.
+ */
+
+Tcl_Obj *
+InfoBodyValue(Proc *procPtr)
+{
+    int bodyLength;
+    const char *body = Tcl_GetStringFromObj(procPtr->bodyPtr, &bodyLength);
+
+    return Tcl_NewStringObj(body, bodyLength);
+}
+
+/*
+ * The rendering is {argument-list body}: each formal argument (the compiled
+ * locals marked VAR_ARGUMENT, in declaration order, "args" included) is a
+ * list of its name and, when it has one, its default.
+ */
+
+int
+InfoMethodDefinition(Tcl_Interp *interp, Method *mPtr)
+{
+    Proc *procPtr = InfoMethodProc(interp, mPtr);
+
+    if (procPtr == NULL) {
+	return TCL_ERROR;
+    }
+
+    Tcl_Obj *argsObj = Tcl_NewObj();
+
+    for (CompiledLocal *localPtr = procPtr->firstLocalPtr; localPtr != NULL;
+	    localPtr = localPtr->nextPtr) {
+	if (!(localPtr->flags & VAR_ARGUMENT)) {
+	    continue;
+	}
+
+	Tcl_Obj *argObjs[2];
+	int numArgObjs = 1;
+
+	argObjs[0] = Tcl_NewStringObj(localPtr->name, localPtr->nameLength);
+	if (localPtr->defValuePtr != NULL) {
+	    argObjs[numArgObjs++] = localPtr->defValuePtr;
+	}
+	Tcl_ListObjAppendElement(NULL, argsObj,
+		Tcl_NewListObj(numArgObjs, argObjs));
+    }
+
+    Tcl_Obj *resultObjs[2] = { argsObj, InfoBodyValue(procPtr) };
+
+    Tcl_SetObjResult(interp, Tcl_NewListObj(2, resultObjs));
+    return TCL_OK;
+}
+
+int
+InfoMethodForward(Tcl_Interp *interp, Method *mPtr)
+{
+    Tcl_Obj *prefixObj = VeskMethodForwardPrefix(mPtr);
+
+    if (prefixObj == NULL) {
+	Tcl_AppendResult(interp,
+		"prefix argument list not available for this kind of method",
+		NULL);
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, prefixObj);
+    return TCL_OK;
+}
+
+/*
+ * Visibility-only records (no type) are skipped: they change how a name
+ * inherited from elsewhere is seen but define nothing in this table.
+ */
+
+void
+InfoAppendMethodNames(Tcl_Obj *listObj, Tcl_HashTable *methodsPtr, int mask)
+{
+    Tcl_HashSearch search;
+
+    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(methodsPtr, &search);
+	    hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
+	Method *mPtr = (Method *) Tcl_GetHashValue(hPtr);
+
+	if (mPtr->type != NULL && (mPtr->flags & mask) == mask) {
+	    Tcl_ListObjAppendElement(NULL, listObj,
+		    (Tcl_Obj *) Tcl_GetHashKey(methodsPtr, hPtr));
+	}
+    }
+}
+
+void
+InfoAppendObjectName(Tcl_Interp *interp, Tcl_Obj *listObj, Object *oPtr,
+	const char *pattern)
+{
+    Tcl_Obj *nameObj = ObjectNameValue(interp, oPtr);
+
+    if (pattern == NULL || Tcl_StringMatch(TclGetString(nameObj), pattern)) {
+	Tcl_ListObjAppendElement(NULL, listObj, nameObj);
+    }
+}
+
+void
+InfoAppendClassNames(Tcl_Interp *interp, Tcl_Obj *listObj, int numClasses,
+	Class *const *classes, const char *pattern)
+{
+    for (int i = 0; i < numClasses; i++) {
+	InfoAppendObjectName(interp, listObj, classes[i]->object, pattern);
+    }
+}

@@ -1,0 +1,191 @@
+/*
+ * method.cpp --
+ *
+ *	Method records: creation and in-place redefinition of per-object and
+ *	class methods, the owner's release of a record and its deferred final
+ *	free, the core-method type that runs one row of a static table of
+ *	built-in methods, and the exported read-only accessors of a record.
+ */
+
+#include "veskPrivate.h"
+
+/*
+ * Runs a built-in method: the record's client data is its table row, but
+ * the row's implementation always receives null client data.
+ */
+
+static int
+CoreMethodCall(ClientData clientData, Tcl_Interp *interp,
+	ObjectContext *context, int objc, Tcl_Obj *const *objv)
+{
+    const CoreMethodEntry *entryPtr = (const CoreMethodEntry *) clientData;
+
+    return entryPtr->proc(NULL, interp, context, objc, objv);
+}
+
+/*
+ * The rows are static and shared by every method made from them and by every
+ * copy of those methods, so the type neither deletes nor clones them.
+ */
+
+static const MethodType coreMethodType = {
+    1, "core method", CoreMethodCall, NULL, NULL
+};
+
+/*
+ * Gives the record's implementation data to its type's delete procedure,
+ * when it has a type and the type has one.
+ */
+
+static void
+DeleteMethodData(Method *mPtr)
+{
+    if (mPtr->type != NULL && mPtr->type->deleteProc != NULL) {
+	mPtr->type->deleteProc(mPtr->clientData);
+    }
+}
+
+/*
+ * The final free, run by Tcl_EventuallyFree once nobody holds the record.
+ */
+
+static void
+FreeMethod(char *blockPtr)
+{
+    Method *mPtr = (Method *) blockPtr;
+
+    DeleteMethodData(mPtr);
+    if (mPtr->name != NULL) {
+	Tcl_DecrRefCount(mPtr->name);
+    }
+    VeskFree(mPtr);
+}
+
+/*
+ * Creates or redefines the record filed under nameObj in tablePtr and gives
+ * it its new implementation and visibility; the caller sets the declarer and
+ * advances the epoch. A null name gives a record filed nowhere. A redefined
+ * record keeps its identity and its name: call chains and running
+ * invocations that hold it stay valid, but its old data is deleted at once.
+ */
+
+static Method *
+DefineMethodRecord(Tcl_HashTable *tablePtr, Tcl_Obj *nameObj, int isPublic,
+	const MethodType *typePtr, ClientData clientData)
+{
+    Method *mPtr;
+
+    if (nameObj == NULL) {
+	mPtr = VeskAllocRecord(Method);
+    } else {
+	int isNew;
+	Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(tablePtr, (char *) nameObj,
+		&isNew);
+
+	if (isNew) {
+	    mPtr = VeskAllocRecord(Method);
+	    mPtr->name = nameObj;
+	    Tcl_IncrRefCount(nameObj);
+	    Tcl_SetHashValue(hPtr, mPtr);
+	} else {
+	    mPtr = (Method *) Tcl_GetHashValue(hPtr);
+	    DeleteMethodData(mPtr);
+	}
+    }
+    mPtr->type = typePtr;
+    mPtr->clientData = clientData;
+    mPtr->flags = isPublic & (METHOD_PUBLIC | METHOD_PRIVATE);
+    return mPtr;
+}
+
+Method *
+Tcl_NewMethod(Tcl_Interp *, Object *oPtr, Tcl_Obj *nameObj, int isPublic,
+	const MethodType *typePtr, ClientData clientData)
+{
+    Method *mPtr = DefineMethodRecord(&oPtr->methods, nameObj, isPublic,
+	    typePtr, clientData);
+
+    mPtr->declaringObject = oPtr;
+    mPtr->declaringClass = NULL;
+    oPtr->epoch++;
+    return mPtr;
+}
+
+Method *
+Tcl_NewClassMethod(Tcl_Interp *interp, Class *clsPtr, Tcl_Obj *nameObj,
+	int isPublic, const MethodType *typePtr, ClientData clientData)
+{
+    Method *mPtr = DefineMethodRecord(&clsPtr->methods, nameObj, isPublic,
+	    typePtr, clientData);
+
+    mPtr->declaringObject = NULL;
+    mPtr->declaringClass = clsPtr;
+
+    /*
+     * A class method can change the call chain of any object.
+     */
+
+    GetFoundation(interp)->epoch++;
+    return mPtr;
+}
+
+void
+VeskReleaseMethod(Method *mPtr)
+{
+    if (mPtr != NULL) {
+	Tcl_EventuallyFree(mPtr, FreeMethod);
+    }
+}
+
+void
+VeskAddCoreMethod(Tcl_Interp *interp, Class *clsPtr,
+	const CoreMethodEntry *entryPtr)
+{
+    Tcl_Obj *nameObj = Tcl_NewStringObj(entryPtr->name, -1);
+
+    Tcl_IncrRefCount(nameObj);
+    Tcl_NewClassMethod(interp, clsPtr, nameObj, entryPtr->isPublic ? 1 : 0,
+	    &coreMethodType, (ClientData) entryPtr);
+    Tcl_DecrRefCount(nameObj);
+}
+
+/*
+ * The accessors read the record and change nothing.
+ */
+
+Object *
+Tcl_MethodDeclarerObject(Method *mPtr)
+{
+    return mPtr->declaringObject;
+}
+
+Class *
+Tcl_MethodDeclarerClass(Method *mPtr)
+{
+    return mPtr->declaringClass;
+}
+
+Tcl_Obj *
+Tcl_MethodName(Method *mPtr)
+{
+    return mPtr->name;
+}
+
+int
+Tcl_MethodIsType(Method *mPtr, const MethodType *typePtr,
+	ClientData *clientDataPtr)
+{
+    if (mPtr->type != typePtr) {
+	return 0;
+    }
+    if (clientDataPtr != NULL) {
+	*clientDataPtr = mPtr->clientData;
+    }
+    return 1;
+}
+
+int
+Tcl_MethodIsPublic(Method *mPtr)
+{
+    return (mPtr->flags & METHOD_PUBLIC) ? 1 : 0;
+}

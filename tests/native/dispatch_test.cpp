@@ -1,0 +1,638 @@
+/*
+ * dispatch_test.cpp --
+ *
+ *	The object commands and the running of call chains, driven by native
+ *	recording methods: the context each entry sees, continuation to the
+ *	next entry, completion codes, the filter mark, runs from a start
+ *	class, the give-back of chains to the caches and name values, nested
+ *	calls, and methods and objects destroyed while their chain runs.
+ */
+
+#include "recording_method.h"
+#include <cstring>
+
+namespace {
+
+class DispatchTest : public RecordingTest {
+protected:
+    std::vector<Tcl_Obj *> held;
+    Object *classObj = nullptr;
+
+    void
+    SetUp() override
+    {
+	RecordingTest::SetUp();
+	classObj = ObjectNamed("::ka::class");
+	ASSERT_NE(classObj, nullptr);
+    }
+
+    void
+    TearDown() override
+    {
+	for (Tcl_Obj *objPtr : held) {
+	    Tcl_DecrRefCount(objPtr);
+	}
+	RecordingTest::TearDown();
+    }
+
+    Tcl_Obj *
+    Held(const char *string)
+    {
+	Tcl_Obj *objPtr = Tcl_NewStringObj(string, -1);
+	Tcl_IncrRefCount(objPtr);
+	held.push_back(objPtr);
+	return objPtr;
+    }
+
+    Tcl_Obj *
+    NameOf(Object *oPtr)
+    {
+	Tcl_Obj *objPtr = Tcl_NewObj();
+	Tcl_IncrRefCount(objPtr);
+	Tcl_GetCommandFullName(interp, oPtr->command, objPtr);
+	held.push_back(objPtr);
+	return objPtr;
+    }
+
+    Object *
+    NewObject()
+    {
+	Object *oPtr = VESK_FN(Tcl_NewObjectInstance)(interp,
+		fPtr->objectClass, nullptr, nullptr, -1, nullptr, 0);
+	EXPECT_NE(oPtr, nullptr);
+	return oPtr;
+    }
+
+    /*
+     * Evaluates the words as a command, the way a script calls a method.
+     */
+
+    int
+    Call(std::vector<Tcl_Obj *> words)
+    {
+	return Tcl_EvalObjv(interp, (int) words.size(), words.data(), 0);
+    }
+
+    /*
+     * Calls the object's public command procedure itself, so that the
+     * completion code is seen exactly as the command returns it.
+     */
+
+    int
+    CallCommandProc(Object *oPtr, std::vector<Tcl_Obj *> words)
+    {
+	Tcl_CmdInfo info;
+	EXPECT_TRUE(Tcl_GetCommandInfoFromToken(oPtr->command, &info));
+	return info.objProc(info.objClientData, interp, (int) words.size(),
+		words.data());
+    }
+
+    std::string
+    Result()
+    {
+	return Tcl_GetStringResult(interp);
+    }
+
+    /*
+     * The chain parked in a cache under a name: nullptr for an empty
+     * reservation; *presentPtr tells whether there is an entry at all.
+     */
+
+    CallChain *
+    Cached(Tcl_HashTable *cachePtr, const char *name,
+	    bool *presentPtr = nullptr)
+    {
+	Tcl_Obj *key = Tcl_NewStringObj(name, -1);
+	Tcl_IncrRefCount(key);
+	Tcl_HashEntry *hPtr = Tcl_FindHashEntry(cachePtr, (char *) key);
+	Tcl_DecrRefCount(key);
+	if (presentPtr != nullptr) {
+	    *presentPtr = (hPtr != nullptr);
+	}
+	return hPtr ? (CallChain *) Tcl_GetHashValue(hPtr) : nullptr;
+    }
+
+    /*
+     * The chain a name value carries, or nullptr.
+     */
+
+    static CallChain *
+    OnName(Tcl_Obj *nameObj)
+    {
+	if (nameObj->typePtr == nullptr
+		|| strcmp(nameObj->typePtr->name, "Vesk method name") != 0) {
+	    return nullptr;
+	}
+	return (CallChain *) nameObj->internalRep.twoPtrValue.ptr1;
+    }
+
+    /*
+     * Gives the object its own filter names (each value holds a reference
+     * that the object's teardown drops).
+     */
+
+    void
+    SetObjectFilters(Object *oPtr, std::vector<const char *> names)
+    {
+	oPtr->filters = (Tcl_Obj **) VeskAlloc(names.size() * sizeof(Tcl_Obj *));
+	for (size_t i = 0; i < names.size(); i++) {
+	    oPtr->filters[i] = Tcl_NewStringObj(names[i], -1);
+	    Tcl_IncrRefCount(oPtr->filters[i]);
+	}
+	oPtr->numFilters = (int) names.size();
+	oPtr->epoch++;
+    }
+
+    /*
+     * Three definitions of "m" on the root class object: its own, the
+     * root class's and the root object class's, run in that order.
+     */
+
+    void
+    DefineThreeLevels(MethodBody own, MethodBody cls = {},
+	    MethodBody root = {})
+    {
+	DefineOn(classObj, "m", "own", 1, std::move(own));
+	DefineOn(fPtr->classClass, "m", "cls", 1, std::move(cls));
+	DefineOn(fPtr->objectClass, "m", "root", 1, std::move(root));
+    }
+
+    /*
+     * A body that continues to the next entry with the words it received
+     * and the given skip count.
+     */
+
+    static MethodBody
+    Next(int skip)
+    {
+	return [skip](Tcl_Interp *interp, ObjectContext *context, int objc,
+		Tcl_Obj *const *objv) {
+	    return Queries().invokeNext(interp, context, objc, objv, skip);
+	};
+    }
+
+    /*
+     * Takes the root object class's "unknown" (when there is one) out of
+     * its table for the test and puts it back before teardown.
+     */
+
+    Method *
+    TakeOutUnknown()
+    {
+	Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&fPtr->objectClass->methods,
+		(char *) fPtr->unknownName);
+	if (hPtr == nullptr) {
+	    return nullptr;
+	}
+	Method *mPtr = (Method *) Tcl_GetHashValue(hPtr);
+	Tcl_DeleteHashEntry(hPtr);
+	return mPtr;
+    }
+
+    void
+    PutBackUnknown(Method *mPtr)
+    {
+	if (mPtr != nullptr) {
+	    int isNew;
+	    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(
+		    &fPtr->objectClass->methods, (char *) fPtr->unknownName,
+		    &isNew);
+	    Tcl_SetHashValue(hPtr, mPtr);
+	}
+    }
+};
+
+TEST_F(DispatchTest, WrongNumberOfWordsNamesTheCommandAsInvoked)
+{
+    static const struct {
+	const char *script;
+	const char *message;
+    } cases[] = {
+	{"::ka::class", "wrong # args: should be \"::ka::class method ?arg ...?\""},
+	{"ka::class", "wrong # args: should be \"ka::class method ?arg ...?\""},
+	{"namespace eval ::ka::Obj2 my",
+		"wrong # args: should be \"my method ?arg ...?\""},
+    };
+
+    for (const auto &c : cases) {
+	EXPECT_EQ(EvalError(c.script), c.message);
+    }
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(DispatchTest, NoImplementationAndNoUnknown)
+{
+    Method *unknown = TakeOutUnknown();
+    Object *oPtr = NewObject();
+    ASSERT_NE(oPtr, nullptr);
+    Tcl_Obj *cmd = NameOf(oPtr);
+    Tcl_Obj *name = Held("no such");
+
+    EXPECT_EQ(Call({cmd, name}), TCL_ERROR);
+    EXPECT_EQ(Result(), "impossible to invoke method \"no such\": "
+	    "no defined method or unknown method");
+
+    /*
+     * Nothing is touched: no reservation, nothing on the name value.
+     */
+
+    bool present;
+    Cached(&oPtr->publicChainCache, "no such", &present);
+    EXPECT_FALSE(present);
+    EXPECT_EQ(OnName(name), nullptr);
+
+    std::string script = std::string("namespace eval ")
+	    + oPtr->namespacePtr->fullName + " {my {no such}}";
+    EXPECT_EQ(EvalError(script), "impossible to invoke method \"no such\": "
+	    "no defined method or unknown method");
+    PutBackUnknown(unknown);
+}
+
+TEST_F(DispatchTest, FirstEntryRunsWithTheCallContext)
+{
+    Object *oPtr = NewObject();
+    ASSERT_NE(oPtr, nullptr);
+    Method *mPtr = DefineOn(oPtr, "m", "m");
+
+    ASSERT_EQ(Call({NameOf(oPtr), Held("m"), Held("a"), Held("b")}), TCL_OK)
+	    << Result();
+    EXPECT_EQ(Result(), "m");
+    ASSERT_EQ(log.size(), 1u);
+    const CallRecord &r = log[0];
+    EXPECT_EQ(r.index, 0);
+    EXPECT_EQ(r.skip, 2);
+    EXPECT_EQ(r.isFiltering, 0);
+    EXPECT_EQ(r.method, mPtr);
+    EXPECT_EQ(r.object, oPtr);
+    EXPECT_FALSE(r.inFilter);
+    EXPECT_EQ(r.objc, 4);
+    EXPECT_EQ(r.context->object, oPtr);
+}
+
+TEST_F(DispatchTest, CompletionCodesPassThroughAndChainIsKept)
+{
+    Object *oPtr = NewObject();
+    ASSERT_NE(oPtr, nullptr);
+    int code = TCL_OK;
+    DefineOn(oPtr, "m", "m", 1, [&code](Tcl_Interp *interp, ObjectContext *,
+	    int, Tcl_Obj *const *) {
+	Tcl_SetObjResult(interp, Tcl_NewIntObj(code));
+	return code;
+    });
+    Tcl_Obj *cmd = NameOf(oPtr);
+    Tcl_Obj *name = Held("m");
+
+    for (int c : {TCL_OK, TCL_ERROR, TCL_RETURN, TCL_BREAK, TCL_CONTINUE, 7}) {
+	code = c;
+	EXPECT_EQ(CallCommandProc(oPtr, {cmd, name}), c);
+	EXPECT_EQ(Result(), std::to_string(c));
+	CallChain *chainPtr = Cached(&oPtr->publicChainCache, "m");
+	ASSERT_NE(chainPtr, nullptr) << c;
+	EXPECT_EQ(OnName(name), chainPtr);
+	EXPECT_EQ(chainPtr->index, 0);
+    }
+    EXPECT_EQ(log.size(), 6u);
+    EXPECT_EQ(log.front().context, log.back().context);
+}
+
+TEST_F(DispatchTest, NextRunsTheRestAndRestoresTheContext)
+{
+    std::vector<std::string> checks;
+    DefineThreeLevels(
+	[&checks](Tcl_Interp *interp, ObjectContext *context, int objc,
+		Tcl_Obj *const *objv) {
+	    const ContextQueries &q = Queries();
+	    Method *self = q.method(context);
+	    for (int round = 0; round < 2; round++) {
+		int code = q.invokeNext(interp, context, objc, objv, 5);
+		if (code != TCL_OK) {
+		    return code;
+		}
+		checks.push_back(Tcl_GetStringResult(interp));
+		EXPECT_EQ(q.skippedArgs(context), 2);
+		EXPECT_EQ(q.method(context), self);
+		EXPECT_EQ(context->index, 0);
+	    }
+	    return TCL_OK;
+	},
+	Next(1),
+	[](Tcl_Interp *interp, ObjectContext *context, int objc,
+		Tcl_Obj *const *objv) {
+	    /* From the last entry: TCL_OK, the result untouched. */
+	    Tcl_SetObjResult(interp, Tcl_NewStringObj("last", -1));
+	    int code = Queries().invokeNext(interp, context, objc, objv, 9);
+	    EXPECT_STREQ(Tcl_GetStringResult(interp), "last");
+	    EXPECT_EQ(context->skip, 1);
+	    return code;
+	});
+
+    ASSERT_EQ(Call({Held("::ka::class"), Held("m"), Held("x")}), TCL_OK)
+	    << Result();
+    EXPECT_EQ(Trace(), "own@0 cls@1 root@2 cls@1 root@2");
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[1].skip, 5);
+    EXPECT_EQ(log[2].skip, 1);
+    EXPECT_EQ(log[2].method->declaringClass, fPtr->objectClass);
+    EXPECT_EQ(checks, (std::vector<std::string>{"last", "last"}));
+    EXPECT_EQ(log[0].context->index, 0);
+    EXPECT_EQ(log[0].context->skip, 2);
+}
+
+TEST_F(DispatchTest, ChainIsReusedAndEachObjectGetsItsOwn)
+{
+    Object *first = NewObject();
+    Object *second = NewObject();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    DefineOn(first, "m", "first");
+    DefineOn(second, "m", "second");
+    Tcl_Obj *name = Held("m");
+    Tcl_Obj *firstCmd = NameOf(first);
+
+    ASSERT_EQ(Call({firstCmd, name}), TCL_OK);
+    CallChain *firstChain = log.back().context;
+    EXPECT_EQ(Cached(&first->publicChainCache, "m"), firstChain);
+    EXPECT_EQ(OnName(name), firstChain);
+    EXPECT_EQ(firstChain->refCount, 2);	/* cache entry and name value */
+
+    ASSERT_EQ(Call({firstCmd, name}), TCL_OK);
+    EXPECT_EQ(log.back().context, firstChain);
+    EXPECT_EQ(firstChain->refCount, 2);
+
+    /*
+     * The same name value on another object: that object's chain, left on
+     * the value; the first object's chain stays in its cache and is found
+     * there on the next call.
+     */
+
+    ASSERT_EQ(Call({NameOf(second), name}), TCL_OK);
+    CallChain *secondChain = log.back().context;
+    EXPECT_NE(secondChain, firstChain);
+    EXPECT_EQ(OnName(name), secondChain);
+    EXPECT_EQ(Cached(&second->publicChainCache, "m"), secondChain);
+    EXPECT_EQ(firstChain->refCount, 1);
+
+    ASSERT_EQ(Call({firstCmd, name}), TCL_OK);
+    EXPECT_EQ(log.back().context, firstChain);
+    EXPECT_EQ(OnName(name), firstChain);
+    EXPECT_EQ(Trace(), "first@0 first@0 second@0 first@0");
+}
+
+TEST_F(DispatchTest, PublicAndPrivateCommandsUseTheirOwnCaches)
+{
+    Object *oPtr = NewObject();
+    ASSERT_NE(oPtr, nullptr);
+    DefineOn(oPtr, "hidden", "hidden", 0);
+    DefineOn(fPtr->objectClass, "unknown", "unknown");
+    Tcl_Obj *cmd = NameOf(oPtr);
+    Tcl_Obj *name = Held("hidden");
+
+    /*
+     * Through the public command the unexported method is not seen and
+     * "unknown" runs, on a chain that is neither cached nor attached.
+     */
+
+    ASSERT_EQ(Call({cmd, name}), TCL_OK);
+    EXPECT_EQ(Trace(), "unknown@0");
+    EXPECT_TRUE(log.back().context->flags & CHAIN_UNKNOWN);
+    bool present;
+    Cached(&oPtr->publicChainCache, "hidden", &present);
+    EXPECT_FALSE(present);
+    EXPECT_EQ(OnName(name), nullptr);
+
+    std::string script = std::string("namespace eval ")
+	    + oPtr->namespacePtr->fullName + " {my hidden}";
+    EXPECT_EQ(Eval(script), "hidden");
+    EXPECT_EQ(Trace(), "unknown@0 hidden@0");
+    CallChain *chainPtr = Cached(&oPtr->privateChainCache, "hidden");
+    ASSERT_NE(chainPtr, nullptr);
+    EXPECT_EQ(chainPtr, log.back().context);
+    EXPECT_EQ(chainPtr->flags, 0);
+}
+
+TEST_F(DispatchTest, FilterMarkFollowsTheInnermostEntry)
+{
+    Object *oPtr = NewObject();
+    ASSERT_NE(oPtr, nullptr);
+    Tcl_Obj *cmd = NameOf(oPtr);
+    Tcl_Obj *m2 = Held("m2");
+
+    /*
+     * The filter calls m2 on its object itself when it filters m, then
+     * continues; m calls m2 too. Only m's call is filtered.
+     */
+
+    DefineOn(oPtr, "f", "f", 1, [this, cmd, m2](Tcl_Interp *interp,
+	    ObjectContext *context, int objc, Tcl_Obj *const *objv) {
+	if (strcmp(TclGetString(objv[1]), "m") == 0
+		&& Call({cmd, m2}) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	return Queries().invokeNext(interp, context, objc, objv, 2);
+    });
+    DefineOn(oPtr, "m", "m", 1, [this, cmd, m2](Tcl_Interp *,
+	    ObjectContext *, int, Tcl_Obj *const *) {
+	return Call({cmd, m2});
+    });
+    DefineOn(oPtr, "m2", "m2");
+    SetObjectFilters(oPtr, {"f"});
+
+    ASSERT_EQ(Call({cmd, Held("m")}), TCL_OK) << Result();
+    EXPECT_EQ(Trace(), "f@0 m2@0 m@1 f@0 m2@1");
+    ASSERT_EQ(log.size(), 5u);
+
+    static const struct {
+	int isFiltering;
+	bool inFilter;
+	bool noFilters;
+    } expected[] = {
+	{1, true, false},	/* f filtering m */
+	{0, true, true},	/* m2 called by the filter: unfiltered */
+	{0, false, false},	/* m after next */
+	{1, true, false},	/* f filtering m2 called by m */
+	{0, false, false},	/* m2 after next */
+    };
+    for (size_t i = 0; i < log.size(); i++) {
+	SCOPED_TRACE(i);
+	EXPECT_EQ(log[i].isFiltering, expected[i].isFiltering);
+	EXPECT_EQ(log[i].inFilter, expected[i].inFilter);
+	EXPECT_EQ((log[i].context->flags & CHAIN_NO_FILTERS) != 0,
+		expected[i].noFilters);
+    }
+    EXPECT_FALSE(oPtr->flags & OBJ_IN_FILTER);
+
+    /*
+     * The unfiltered chain is not what the next ordinary call of m2 gets.
+     */
+
+    log.clear();
+    ASSERT_EQ(Call({cmd, m2}), TCL_OK);
+    EXPECT_EQ(Trace(), "f@0 m2@1");
+}
+
+TEST_F(DispatchTest, StartClassRunsFromThatClassesEntry)
+{
+    DefineThreeLevels({}, Next(1), {});
+    DefineOn(fPtr->classClass, "f", "f", 1, Next(2));
+    SetObjectFilters(classObj, {"f"});
+    Tcl_Obj *words[] = { Held("::ka::class"), Held("m") };
+    auto core = VESK_FN(VeskObjectCmdCore);
+
+    /*
+     * The filter entry is declared by the start class but is skipped, as
+     * is the object's own entry.
+     */
+
+    static const struct {
+	bool rootClass;
+	const char *trace;
+    } cases[] = {
+	{false, "cls@2 root@3"},
+	{true, "root@3"},
+    };
+    for (const auto &c : cases) {
+	log.clear();
+	Class *start = c.rootClass ? fPtr->objectClass : fPtr->classClass;
+	ASSERT_EQ(core(classObj, interp, 2, words, 0,
+		&classObj->privateChainCache, start), TCL_OK) << Result();
+	EXPECT_EQ(Trace(), c.trace);
+	EXPECT_EQ(log[0].context->index, 0);
+	EXPECT_EQ(Cached(&classObj->privateChainCache, "m"), log[0].context);
+    }
+
+    /*
+     * No entry of the start class: nothing runs.
+     */
+
+    log.clear();
+    Tcl_Obj *own[] = { words[0], Held("ownOnly") };
+    DefineOn(classObj, "ownOnly", "ownOnly");
+    EXPECT_EQ(core(classObj, interp, 2, own, 0, &classObj->privateChainCache,
+	    fPtr->classClass), TCL_ERROR);
+    EXPECT_EQ(Result(), "no valid method implementation");
+    EXPECT_TRUE(log.empty());
+
+    /*
+     * The ordinary call still runs the whole chain from the filter.
+     */
+
+    ASSERT_EQ(Call({words[0], words[1]}), TCL_OK);
+    EXPECT_EQ(Trace(), "f@0 own@1");
+}
+
+TEST_F(DispatchTest, StartClassRunHoldsTheChainsMethods)
+{
+    Object *oPtr = NewObject();
+    ASSERT_NE(oPtr, nullptr);
+    Method *own = DefineOn(oPtr, "m", "own");
+    RecordingMethod *ownData = (RecordingMethod *) own->clientData;
+    int deletionsDuringRun = -1;
+
+    DefineOn(fPtr->objectClass, "m", "root", 1, [&](Tcl_Interp *interp,
+	    ObjectContext *context, int, Tcl_Obj *const *) {
+	Tcl_DeleteCommandFromToken(interp, oPtr->command);
+	deletionsDuringRun = ownData->deletions;
+	EXPECT_EQ(Queries().object(context), oPtr);
+	return TCL_OK;
+    });
+
+    Tcl_Obj *words[] = { NameOf(oPtr), Held("m") };
+    EXPECT_EQ(VESK_FN(VeskObjectCmdCore)(oPtr, interp, 2, words, CHAIN_PUBLIC,
+	    &oPtr->publicChainCache, fPtr->objectClass), TCL_OK);
+    EXPECT_EQ(Trace(), "root@1");
+    EXPECT_EQ(deletionsDuringRun, 0);
+    EXPECT_EQ(ownData->deletions, 1);
+}
+
+TEST_F(DispatchTest, MethodDestroyingItsObjectKeepsTheRunAlive)
+{
+    Object *oPtr = NewObject();
+    ASSERT_NE(oPtr, nullptr);
+    Method *other = DefineOn(oPtr, "other", "other");
+    RecordingMethod *otherData = (RecordingMethod *) other->clientData;
+    RecordingMethod *ownData = nullptr;
+    Method *own = DefineOn(oPtr, "m", "own", 1, [&](Tcl_Interp *interp,
+	    ObjectContext *context, int objc, Tcl_Obj *const *objv) {
+	Method *self = Queries().method(context);
+	Tcl_DeleteCommandFromToken(interp, oPtr->command);
+
+	/*
+	 * The teardown gave up every method of the object: the one not in
+	 * the chain is gone, the running one is held.
+	 */
+
+	EXPECT_TRUE(oPtr->flags & OBJ_DYING);
+	EXPECT_EQ(otherData->deletions, 1);
+	EXPECT_EQ(ownData->deletions, 0);
+	int code = Queries().invokeNext(interp, context, objc, objv, 1);
+	EXPECT_EQ(Queries().method(context), self);
+	EXPECT_EQ(self->clientData, (ClientData) ownData);
+	EXPECT_EQ(ownData->deletions, 0);
+	Tcl_SetObjResult(interp, Tcl_NewStringObj("survived", -1));
+	return code;
+    });
+    ownData = (RecordingMethod *) own->clientData;
+    DefineOn(fPtr->objectClass, "m", "root");
+    Tcl_Obj *name = Held("m");
+
+    ASSERT_EQ(Call({NameOf(oPtr), name}), TCL_OK) << Result();
+    EXPECT_EQ(Result(), "survived");
+    EXPECT_EQ(Trace(), "own@0 root@1");
+    EXPECT_EQ(ownData->deletions, 1);
+    EXPECT_EQ(OnName(name), nullptr);	/* released, not cached */
+}
+
+TEST_F(DispatchTest, NestedCallOfTheSameMethodStartsAtTheFirstEntry)
+{
+    /*
+     * The running entry (first or second) calls the same method on the
+     * same object once more, with the name value that carries the chain.
+     */
+
+    static const struct {
+	const char *nestFrom;
+	const char *trace;
+    } cases[] = {
+	{"own", "own@0 own@0 cls@1 root@2 cls@1 root@2"},
+	{"cls", "own@0 cls@1 own@0 cls@1 root@2 root@2"},
+    };
+
+    Tcl_Obj *cmd = Held("::ka::class");
+    Tcl_Obj *name = Held("m");
+    std::string nestFrom;
+    int depth = 0;
+    auto nesting = [&](const std::string &label) {
+	return [&, label](Tcl_Interp *interp, ObjectContext *context,
+		int objc, Tcl_Obj *const *objv) {
+	    if (label == nestFrom && depth == 0) {
+		int index = context->index;
+		depth++;
+		int code = Call({cmd, name});
+		depth--;
+		if (code != TCL_OK) {
+		    return code;
+		}
+		EXPECT_EQ(context->index, index);
+		EXPECT_EQ(Queries().skippedArgs(context), 2 - index);
+	    }
+	    return Queries().invokeNext(interp, context, objc, objv, 1);
+	};
+    };
+    DefineThreeLevels(nesting("own"), nesting("cls"));
+
+    for (const auto &c : cases) {
+	SCOPED_TRACE(c.nestFrom);
+	nestFrom = "";
+	ASSERT_EQ(Call({cmd, name}), TCL_OK) << Result();	/* warm */
+	nestFrom = c.nestFrom;
+	log.clear();
+	ASSERT_EQ(Call({cmd, name}), TCL_OK) << Result();
+	EXPECT_EQ(Trace(), c.trace);
+	CallChain *chainPtr = OnName(name);
+	ASSERT_NE(chainPtr, nullptr);
+	EXPECT_EQ(chainPtr->index, 0);
+	EXPECT_EQ(chainPtr->skip, 2);
+    }
+}
+
+}  // namespace
