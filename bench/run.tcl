@@ -575,33 +575,57 @@ proc ::bench::emitErr {key message} {
 }
 
 # Defines ::BenchBody as the snippet unrolled 50 times.
-proc ::bench::makeBody {snippet} {
+proc ::bench::makeBody {name snippet} {
     variable unroll
-    proc ::BenchBody {} [string repeat "$snippet\n" $unroll]
+    proc $name {} [string repeat "$snippet\n" $unroll]
 }
 
-# Best of the configured number of [time] runs of ::BenchBody, in ns per
-# unrolled operation. The iteration count is calibrated so that one run
-# lasts about 50 ms (10 ms in quick mode).
-proc ::bench::bestTime {} {
+# Calibrated iteration count of body: one run lasts about 50 ms (10 ms in
+# quick mode).
+proc ::bench::iterations {body} {
     variable opt
+    $body
+    set us [lindex [time $body 3] 0]
+    set target [expr {$opt(-quick) ? 10000.0 : 50000.0}]
+    return [expr {max(1, int($target / max($us, 0.001)))}]
+}
+
+# Best of the configured number of [time] runs of each body, in ns per
+# unrolled operation. The runs of the bodies alternate, so that a figure
+# and its ratio base see the same machine load.
+proc ::bench::bestTimes {bodies} {
     variable unroll
     variable runs
-    ::BenchBody
-    set us [lindex [time ::BenchBody 3] 0]
-    set target [expr {$opt(-quick) ? 10000.0 : 50000.0}]
-    set iters [expr {max(1, int($target / max($us, 0.001)))}]
-    set best Inf
+    set iters [lmap body $bodies {iterations $body}]
+    set best [lrepeat [llength $bodies] Inf]
     for {set r 0} {$r < $runs} {incr r} {
-	set t [lindex [time ::BenchBody $iters] 0]
-	set best [expr {min($best, $t)}]
+	foreach body $bodies n $iters i [lsearch -all $bodies *] {
+	    set t [lindex [time $body $n] 0]
+	    lset best $i [expr {min([lindex $best $i], $t)}]
+	}
     }
-    return [expr {$best * 1000.0 / $unroll}]
+    return [lmap t $best {expr {$t * 1000.0 / $unroll}}]
+}
+
+# Times the unrolled snippet, alternating with the proc-equivalent
+# scenario base when one is named; emits key and key/base.
+proc ::bench::timeSnippet {key snippet base} {
+    makeBody ::BenchBody $snippet
+    if {$base eq ""} {
+	emit $key [lindex [bestTimes ::BenchBody] 0]
+	return
+    }
+    lassign [sys::proc::scenario $base] baseSetup baseSnippet
+    uplevel #0 $baseSetup
+    makeBody ::BenchBase $baseSnippet
+    lassign [bestTimes {::BenchBody ::BenchBase}] ns baseNs
+    emit $key $ns
+    emit $key/base $baseNs
 }
 
 # Runs one {setup call expect} triple: sets up, checks the snippet's
-# result once, then times it.
-proc ::bench::timeCase {key case} {
+# result once, then times it against base.
+proc ::bench::timeCase {key case base} {
     if {$case eq ""} {
 	emitNa $key "not available"
 	return
@@ -613,12 +637,9 @@ proc ::bench::timeCase {key case} {
 	if {$expect ne "-" && $got ne $expect} {
 	    error "returned \"$got\", expected \"$expect\""
 	}
-	makeBody $snippet
-	bestTime
-    } ns]} {
-	emitErr $key $ns
-    } else {
-	emit $key $ns
+	timeSnippet $key $snippet $base
+    } msg]} {
+	emitErr $key $msg
     }
 }
 
@@ -634,48 +655,35 @@ proc ::bench::defineMaker {sys cls prefix} {
     }"
 }
 
-# The proc equivalents measured in the calling child itself, as base.<key>:
-# ratios are taken to figures of the same process, which keeps them
-# steady when the machine's load changes between children.
-proc ::bench::baseline {keys} {
-    foreach key $keys {
-	timeCase base.$key [sys::proc::scenario $key]
-    }
-}
-
 proc ::bench::group.calls {sys} {
     variable scenarios
     variable procScenarios
     if {$sys eq "proc"} {
 	foreach {key label} $procScenarios {
-	    timeCase $key [sysCall $sys scenario $key]
+	    timeCase $key [sysCall $sys scenario $key] {}
 	}
 	return
     }
-    baseline [dict keys $procScenarios]
     foreach {key label base} $scenarios {
-	timeCase $key [sysCall $sys scenario $key]
+	timeCase $key [sysCall $sys scenario $key] $base
     }
 }
 
 proc ::bench::group.depth {sys} {
-    baseline proc1
     foreach d [sizes depth] {
-	timeCase depth.$d [sysCall $sys depth $d]
+	timeCase depth.$d [sysCall $sys depth $d] proc1
     }
 }
 
 proc ::bench::group.methods {sys} {
-    baseline proc1
     foreach n [sizes methods] {
-	timeCase methods.$n [sysCall $sys methods $n]
+	timeCase methods.$n [sysCall $sys methods $n] proc1
     }
 }
 
 # Live objects: instances are added cumulatively and the first one is
 # called at each size.
 proc ::bench::group.live {sys} {
-    baseline proc1
     uplevel #0 [sysCall $sys class LiveC 0]
     defineMaker $sys LiveC live
     set have 0
@@ -683,13 +691,11 @@ proc ::bench::group.live {sys} {
 	if {[catch {
 	    ::BenchMake $have $n
 	    set have $n
-	    makeBody [sysCall $sys call ::live0]
-	    bestTime
-	} ns]} {
-	    emitErr live.$n $ns
+	    timeSnippet live.$n [sysCall $sys call ::live0] proc1
+	} msg]} {
+	    emitErr live.$n $msg
 	    return
 	}
-	emit live.$n $ns
     }
 }
 
@@ -814,9 +820,32 @@ proc ::bench::group.cg {sys} {
     if {$expect ne "-" && $got ne $expect} {
 	error "$key returned \"$got\", expected \"$expect\""
     }
-    makeBody $snippet
+    makeBody ::BenchBody $snippet
     ::BenchBody
     time ::BenchBody $opt(-iters)
+}
+
+# Runs the plain proc body until its figure stops improving (three
+# figures in a row within 3% of the best so far, or 3 seconds): a fresh
+# process on this kind of machine can run at a lower clock for a while,
+# and figures taken then would not compare with later ones.
+proc ::bench::settle {} {
+    lassign [sys::proc::scenario proc1] setup snippet
+    uplevel #0 $setup
+    makeBody ::BenchSettle $snippet
+    set iters [iterations ::BenchSettle]
+    set best Inf
+    set steady 0
+    set end [expr {[clock milliseconds] + 3000}]
+    while {$steady < 3 && [clock milliseconds] < $end} {
+	set t [lindex [time ::BenchSettle [expr {max(1, $iters / 2)}]] 0]
+	if {$t <= 1.03 * $best} {
+	    incr steady
+	} else {
+	    set steady 0
+	}
+	set best [expr {min($best, $t)}]
+    }
 }
 
 proc ::bench::child {} {
@@ -825,6 +854,9 @@ proc ::bench::child {} {
     if {[catch {sysCall $sys load} msg]} {
 	puts [list @unavailable $msg]
 	return
+    }
+    if {$opt(-group) ni {memory cg}} {
+	settle
     }
     group.$opt(-group) $sys
 }
@@ -860,11 +892,7 @@ proc ::bench::runChild {sys group} {
     foreach line $lines {
 	switch -- [lindex $line 0] {
 	    @ {
-		set key [lindex $line 1]
-		if {[string match base.* $key]} {
-		    set key $group.$key
-		}
-		set result($sys,$key) [lindex $line 2]
+		set result($sys,[lindex $line 1]) [lindex $line 2]
 	    }
 	    @na {set result($sys,[lindex $line 1]) n/a}
 	    @err {
@@ -946,14 +974,14 @@ proc ::bench::fmtNs {v} {
     return [format "%.0f ns" $v]
 }
 
-# The ratio base of a system's figure: the proc equivalent measured in the
-# same child, else the proc child's figure.
-proc ::bench::baseOf {sys group key} {
-    set b [get $sys $group.base.$key]
+# The ratio base of a system's figure for key: the proc equivalent timed
+# alternately with it in the same child, else the proc child's figure.
+proc ::bench::baseOf {sys key base} {
+    set b [get $sys $key/base]
     if {[isNumber $b]} {
 	return $b
     }
-    return [get proc $key]
+    return [get proc $base]
 }
 
 proc ::bench::fmtCell {v base} {
@@ -998,7 +1026,7 @@ proc ::bench::callTable {} {
     foreach {key label base} $scenarios {
 	set row [list $label "$base: [fmtNs [get proc $base]]"]
 	foreach s [columns] {
-	    lappend row [fmtCell [get $s $key] [baseOf $s calls $base]]
+	    lappend row [fmtCell [get $s $key] [baseOf $s $key $base]]
 	}
 	lappend rows $row
     }
@@ -1011,7 +1039,7 @@ proc ::bench::scaleTable {what label} {
     foreach n [sizes $what] {
 	set row [list $n]
 	foreach s [columns] {
-	    lappend row [fmtCell [get $s $what.$n] [baseOf $s $what proc1]]
+	    lappend row [fmtCell [get $s $what.$n] [baseOf $s $what.$n proc1]]
 	}
 	lappend rows $row
     }
@@ -1081,7 +1109,7 @@ proc ::bench::memoryTable {} {
 # A system's figure for key over its own proc equivalent, or n/a.
 proc ::bench::ratioOf {sys key base} {
     set v [get $sys $key]
-    set b [baseOf $sys calls $base]
+    set b [baseOf $sys $key $base]
     if {![isNumber $v] || ![isNumber $b] || $b <= 0} {
 	return n/a
     }
@@ -1159,11 +1187,11 @@ proc ::bench::targetLines {} {
 	    (at most 1x): [verdict $rel 1.0]"
 
     foreach what {depth methods live} {
-	set values [lmap n [sizes $what] {get vesk $what.$n}]
+	set values [lmap n [sizes $what] {ratioOf vesk $what.$n proc1}]
 	if {0 in [lmap v $values {::bench::isNumber $v}]} {
 	    set spread n/a
 	} else {
-	    set spread [expr {max(0, {*}$values) / min(Inf, {*}$values)}]
+	    set spread [expr "max([join $values ,]) / min([join $values ,])"]
 	}
 	lappend lines "call cost against $what: max/min [fmtRatio $spread]\
 		(within 10%): [verdict $spread 1.1]"
@@ -1205,7 +1233,16 @@ proc ::bench::functionCounts {file} {
     foreach line [split $out \n] {
 	if {[regexp {^\s*([\d,]+)\s+(?:\([^)]*\)\s+)?(\S.*)$} $line -> n fn]
 		&& ![string match *PROGRAM* $fn] && [string match *:* $fn]} {
+	    # Functions without a symbol keep the library's name; recursion
+	    # levels (f'2) count as the function itself.
+	    set lib {}
+	    regexp { \[([^\]]*)\]$} $fn -> lib
 	    regsub { \[[^\]]*\]$} $fn {} fn
+	    regsub {'\d+$} $fn {} fn
+	    regsub {^\?\?\?:} $fn {} fn
+	    if {[string match 0x* $fn] && $lib ne ""} {
+		set fn "[file tail $lib] $fn"
+	    }
 	    dict incr counts $fn [string map {, {}} $n]
 	}
     }
@@ -1244,11 +1281,17 @@ proc ::bench::callgrindMode {} {
     variable opt
     variable scenarios
     set sys $opt(-system)
+    if {$opt(-profile) > 0 && $sys ni {vesk proc}} {
+	# The peers are measured as black boxes only.
+	error "-profile is for vesk and proc only"
+    }
     set lines {}
     foreach key [split $opt(-callgrind) ,] {
 	set base {}
-	if {[dict exists $scenarios $key]} {
-	    set base [lindex [dict get $scenarios $key] 1]
+	foreach {k label b} $scenarios {
+	    if {$k eq $key} {
+		set base $b
+	    }
 	}
 	lassign [instructionsPerCall $sys $key $opt(-profile)] per top
 	set line [format "%-8s %-8s %8.0f instructions per call" \

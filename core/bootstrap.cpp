@@ -11,13 +11,14 @@
 
 /*
  * The root class's constructor: runs the optional definition script against
- * the new class and passes its outcome on. On failure it drops the last two
+ * the new class and passes its outcome on. On an error (and only then: other
+ * completion codes of the script pass on as they are) it drops the last two
  * lines of the error information and marks the error line 0xdeadbeef, which
  * tells the constructor error-line writer to add no line of its own.
  */
 
 static const char rootConstructorBody[] =
-    "if {[catch {define [self] $definitionScript} msg opt]} {\n"
+    "if {[catch {define [self] $definitionScript} msg opt] == 1} {\n"
     "set ei [split [dict get $opt -errorinfo] \\n]\n"
     "dict set opt -errorinfo [join [lrange $ei 0 end-2] \\n]\n"
     "dict set opt -errorline 0xdeadbeef\n"

@@ -4,13 +4,84 @@
  *	Destruction of objects and classes. ObjectCommandTrace runs when an
  *	object's command is renamed (drops the cached name) or deleted (runs
  *	the destructors, destroys what depends on a class, deletes the
- *	namespace). ReleaseClassContents destroys or forgets the classes and
- *	objects that depend on a class. ObjectNamespaceGone, the namespace's
- *	delete callback, unlinks the records from the graph, releases what they
- *	own and hands them to Tcl_EventuallyFree.
+ *	namespace). ReleaseClassContents destroys the classes and objects that
+ *	depend on a class. ObjectNamespaceGone, the namespace's delete
+ *	callback, unlinks the records from the graph, releases what they own
+ *	and hands them to Tcl_EventuallyFree; when a script deletes the
+ *	namespace directly it first destroys the object's command and
+ *	dependents, so that nothing is left naming the released records.
+ *
+ *	The two root classes go together: destroying either destroys the other
+ *	and with it every object of the interpreter, since every class and
+ *	object hangs below them. Their records are then released like any
+ *	other and the Foundation stops naming them.
+ *
+ *	From the moment an object starts dying it holds the classes its
+ *	namespace callback will unlink it from (its class, its per-object
+ *	mixins and, for a class, its superclasses and class mixins): a running
+ *	method can keep the namespace, and so delay that callback, while those
+ *	classes are destroyed.
  */
 
 #include "veskPrivate.h"
+
+/*
+ * A class is dying once its object is; CLS_DYING is tested first because
+ * from then on the class's object may already be released.
+ */
+
+int
+ClassIsDying(Class *clsPtr)
+{
+    return (clsPtr->flags & CLS_DYING) || (clsPtr->object->flags & OBJ_DYING);
+}
+
+static void
+PreserveClasses(int count, Class **array)
+{
+    for (int i = 0; i < count; i++) {
+	Tcl_Preserve(array[i]);
+    }
+}
+
+/*
+ * Lets go of the holds that MarkDying took on a counted array of classes and
+ * frees the array. A released class may be freed at once, so the array is
+ * not read again.
+ */
+
+static void
+ReleaseClassArray(int *numPtr, Class ***arrayPtr)
+{
+    for (int i = 0; i < *numPtr; i++) {
+	Tcl_Release((*arrayPtr)[i]);
+    }
+    if (*numPtr != 0) {
+	VeskFree(*arrayPtr);
+    }
+    *arrayPtr = NULL;
+    *numPtr = 0;
+}
+
+/*
+ * The name is cached as well while the command still exists: once it is
+ * deleted its token is no longer valid, but methods still running on the
+ * dying object may ask for the object's name.
+ */
+
+static void
+MarkDying(Tcl_Interp *interp, Object *oPtr)
+{
+    oPtr->flags |= OBJ_DYING;
+    ObjectNameValue(interp, oPtr);
+    Tcl_Preserve(oPtr->selfClass);
+    PreserveClasses(oPtr->numMixins, oPtr->mixins);
+    if (oPtr->asClass != NULL) {
+	PreserveClasses(oPtr->asClass->numSuperclasses,
+		oPtr->asClass->superclasses);
+	PreserveClasses(oPtr->asClass->numMixins, oPtr->asClass->mixins);
+    }
+}
 
 /*
  * Runs the destructor chain of oPtr with the interpreter's state saved
@@ -38,6 +109,40 @@ RunDestructors(Tcl_Interp *interp, Object *oPtr)
     ReleaseCallChain(chainPtr);
 }
 
+/*
+ * Destroys what depends on a dying object: for a class its mixin users,
+ * subclasses and instances; for a root class also the other root.
+ */
+
+static void
+ReleaseDependents(Tcl_Interp *interp, Object *oPtr)
+{
+    Class *clsPtr = oPtr->asClass;
+
+    if (clsPtr == NULL) {
+	return;
+    }
+    ReleaseClassContents(interp, oPtr);
+
+    /*
+     * The other root is still named by the Foundation here: a root's
+     * records are released only after its dependents, and the first root to
+     * die reaches the second among them.
+     */
+
+    Foundation *fPtr = GetFoundation(interp);
+    Class *otherRootPtr = NULL;
+
+    if (clsPtr == fPtr->objectClass) {
+	otherRootPtr = fPtr->classClass;
+    } else if (clsPtr == fPtr->classClass) {
+	otherRootPtr = fPtr->objectClass;
+    }
+    if (otherRootPtr != NULL && !ClassIsDying(otherRootPtr)) {
+	Tcl_DeleteCommandFromToken(interp, otherRootPtr->object->command);
+    }
+}
+
 void
 ObjectCommandTrace(ClientData clientData, Tcl_Interp *interp,
 	const char *, const char *, int flags)
@@ -52,8 +157,17 @@ ObjectCommandTrace(ClientData clientData, Tcl_Interp *interp,
 	return;
     }
 
+    /*
+     * An object already dying when its command goes is being torn down by
+     * its namespace callback, which deletes the command itself.
+     */
+
+    if (oPtr->flags & OBJ_DYING) {
+	return;
+    }
+
     PreserveGuard objectHold(oPtr);
-    oPtr->flags |= OBJ_DYING;
+    MarkDying(interp, oPtr);
 
     if (!Tcl_InterpDeleted(interp)) {
 	RunDestructors(interp, oPtr);
@@ -65,9 +179,7 @@ ObjectCommandTrace(ClientData clientData, Tcl_Interp *interp,
      */
 
     PreserveGuard classHold(oPtr->asClass);
-    if (oPtr->asClass != NULL) {
-	ReleaseClassContents(interp, oPtr);
-    }
+    ReleaseDependents(interp, oPtr);
 
     /*
      * ObjectNamespaceGone runs from here, or later when the last frame still
@@ -98,7 +210,7 @@ DestroyDetached(Tcl_Interp *interp, int *numPtr, int *sizePtr, T ***arrayPtr,
 	Tcl_Preserve(array[i]);
     }
     for (int i = 0; i < count; i++) {
-	if (!isDying(array[i]) && interp != NULL) {
+	if (!isDying(array[i])) {
 	    Tcl_DeleteCommandFromToken(interp, objectOf(array[i])->command);
 	}
 	Tcl_Release(array[i]);
@@ -108,10 +220,16 @@ DestroyDetached(Tcl_Interp *interp, int *numPtr, int *sizePtr, T ***arrayPtr,
     }
 }
 
+/*
+ * The dying test of a class also looks at its object: a class whose command
+ * is gone but whose namespace is kept by a running method has no CLS_DYING
+ * yet, and its command token must not be used again.
+ */
+
 static bool
-ClassIsDying(Class *clsPtr)
+ClassDying(Class *clsPtr)
 {
-    return (clsPtr->flags & CLS_DYING) != 0;
+    return ClassIsDying(clsPtr) != 0;
 }
 
 static Object *
@@ -121,7 +239,7 @@ ObjectOfClass(Class *clsPtr)
 }
 
 static bool
-ObjectIsDying(Object *oPtr)
+ObjectDying(Object *oPtr)
 {
     return (oPtr->flags & OBJ_DYING) != 0;
 }
@@ -150,23 +268,31 @@ ReleaseFilters(int *numPtr, Tcl_Obj ***filtersPtr)
     *numPtr = 0;
 }
 
+/*
+ * Every caller passes the interpreter: the namespace callback, too, destroys
+ * the dependents of a class whose namespace a script deleted, rather than
+ * leave them naming a released class.
+ */
+
 void
 ReleaseClassContents(Tcl_Interp *interp, Object *oPtr)
 {
     Class *clsPtr = oPtr->asClass;
 
     DestroyDetached(interp, &clsPtr->numMixinUsers, &clsPtr->sizeMixinUsers,
-	    &clsPtr->mixinUsers, ClassIsDying, ObjectOfClass);
+	    &clsPtr->mixinUsers, ClassDying, ObjectOfClass);
     DestroyDetached(interp, &clsPtr->numSubclasses, &clsPtr->sizeSubclasses,
-	    &clsPtr->subclasses, ClassIsDying, ObjectOfClass);
+	    &clsPtr->subclasses, ClassDying, ObjectOfClass);
     DestroyDetached(interp, &clsPtr->numInstances, &clsPtr->sizeInstances,
-	    &clsPtr->instances, ObjectIsDying, ObjectItself);
+	    &clsPtr->instances, ObjectDying, ObjectItself);
     ReleaseFilters(&clsPtr->numFilters, &clsPtr->filters);
     ReleaseMetadataTable(&clsPtr->metadata);
 }
 
 /*
- * Releases every method of a methods table, then the table.
+ * Releases every method of a methods table. The table is left empty and
+ * valid: a dying object whose namespace is kept by a running method may
+ * still look methods up in its own table and its classes'.
  */
 
 static void
@@ -179,6 +305,7 @@ ReleaseMethodTable(Tcl_HashTable *tablePtr)
 	VeskReleaseMethod((Method *) Tcl_GetHashValue(hPtr));
     }
     Tcl_DeleteHashTable(tablePtr);
+    Tcl_InitObjHashTable(tablePtr);
 }
 
 static void
@@ -197,39 +324,106 @@ ReleaseChainCache(Tcl_HashTable *tablePtr)
     Tcl_DeleteHashTable(tablePtr);
 }
 
+/*
+ * Frees a growable array and empties its count and capacity.
+ */
+
+template <typename T>
+static void
+FreeGrowable(int *numPtr, int *sizePtr, T ***arrayPtr)
+{
+    if (*arrayPtr != NULL) {
+	VeskFree(*arrayPtr);
+	*arrayPtr = NULL;
+    }
+    *numPtr = *sizePtr = 0;
+}
+
+/*
+ * Unlinks a class from the graph, releases what it owns and hands the record
+ * to Tcl_EventuallyFree. A root class also stops being named by the
+ * Foundation.
+ */
+
+static void
+DismantleClass(Foundation *fPtr, Class *clsPtr)
+{
+    ReleaseMetadataTable(&clsPtr->metadata);
+    clsPtr->flags |= CLS_DYING;
+    ReleaseFilters(&clsPtr->numFilters, &clsPtr->filters);
+    for (int i = 0; i < clsPtr->numMixins; i++) {
+	if (!(clsPtr->mixins[i]->flags & CLS_DYING)) {
+	    UnlinkMixinUser(clsPtr, clsPtr->mixins[i]);
+	}
+    }
+    ReleaseClassArray(&clsPtr->numMixins, &clsPtr->mixins);
+    for (int i = 0; i < clsPtr->numSuperclasses; i++) {
+	if (!(clsPtr->superclasses[i]->flags & CLS_DYING)) {
+	    UnlinkSubclass(clsPtr, clsPtr->superclasses[i]);
+	}
+    }
+    ReleaseClassArray(&clsPtr->numSuperclasses, &clsPtr->superclasses);
+    FreeGrowable(&clsPtr->numSubclasses, &clsPtr->sizeSubclasses,
+	    &clsPtr->subclasses);
+    FreeGrowable(&clsPtr->numInstances, &clsPtr->sizeInstances,
+	    &clsPtr->instances);
+    FreeGrowable(&clsPtr->numMixinUsers, &clsPtr->sizeMixinUsers,
+	    &clsPtr->mixinUsers);
+    if (clsPtr->ancestors != NULL) {
+	VeskFree(clsPtr->ancestors);
+	clsPtr->ancestors = NULL;
+    }
+    clsPtr->numAncestors = 0;
+    ReleaseMethodTable(&clsPtr->methods);
+    VeskReleaseMethod(clsPtr->constructor);
+    clsPtr->constructor = NULL;
+    VeskReleaseMethod(clsPtr->destructor);
+    clsPtr->destructor = NULL;
+
+    if (fPtr->objectClass == clsPtr) {
+	fPtr->objectClass = NULL;
+    } else if (fPtr->classClass == clsPtr) {
+	fPtr->classClass = NULL;
+    }
+    Tcl_EventuallyFree(clsPtr, VESK_DYNAMIC);
+}
+
 void
 ObjectNamespaceGone(ClientData clientData)
 {
     Object *oPtr = (Object *) clientData;
     Class *clsPtr = oPtr->asClass;
-    bool heldHere = false;
+    Tcl_Interp *interp = ((Namespace *) oPtr->namespacePtr)->interp;
+    PreserveGuard objectHold(oPtr);
+    PreserveGuard classHold(clsPtr);
 
     if (!(oPtr->flags & OBJ_DYING)) {
 	/*
-	 * The namespace is being deleted directly, not through the command:
-	 * no destructor runs and the class's dependents are only forgotten.
+	 * A script deleted the namespace directly. The object's variables and
+	 * "my" are gone already, so no destructor of its own runs; its
+	 * command goes (the trace sees OBJ_DYING and leaves the teardown to
+	 * this callback) and its dependents are destroyed through their
+	 * commands as on the command path.
 	 */
 
-	heldHere = true;
-	Tcl_Preserve(oPtr);
-	if (clsPtr != NULL) {
-	    Tcl_Preserve(clsPtr);
-	    ReleaseClassContents(NULL, oPtr);
-	}
+	MarkDying(interp, oPtr);
+	Tcl_DeleteCommandFromToken(interp, oPtr->command);
+	ReleaseDependents(interp, oPtr);
     }
-    oPtr->flags |= OBJ_DYING;
+
+    /*
+     * The root object class's object is not unlinked from the root class:
+     * the two die together, and the root class's lists are detached first.
+     */
 
     if (!(oPtr->flags & OBJ_IS_ROOT)) {
 	UnlinkInstance(oPtr, oPtr->selfClass);
     }
+    Tcl_Release(oPtr->selfClass);
     for (int i = 0; i < oPtr->numMixins; i++) {
 	UnlinkInstance(oPtr, oPtr->mixins[i]);
     }
-    if (oPtr->numMixins != 0) {
-	VeskFree(oPtr->mixins);
-	oPtr->mixins = NULL;
-	oPtr->numMixins = 0;
-    }
+    ReleaseClassArray(&oPtr->numMixins, &oPtr->mixins);
     ReleaseFilters(&oPtr->numFilters, &oPtr->filters);
     ReleaseMethodTable(&oPtr->methods);
     ReleaseChainCache(&oPtr->publicChainCache);
@@ -240,63 +434,8 @@ ObjectNamespaceGone(ClientData clientData)
     }
     ReleaseMetadataTable(&oPtr->metadata);
 
-    if (clsPtr != NULL && !(oPtr->flags & OBJ_IS_ROOT)) {
-	ReleaseMetadataTable(&clsPtr->metadata);
-	clsPtr->flags |= CLS_DYING;
-	ReleaseFilters(&clsPtr->numFilters, &clsPtr->filters);
-	for (int i = 0; i < clsPtr->numMixins; i++) {
-	    if (!ClassIsDying(clsPtr->mixins[i])) {
-		UnlinkMixinUser(clsPtr, clsPtr->mixins[i]);
-	    }
-	}
-	if (clsPtr->numMixins != 0) {
-	    VeskFree(clsPtr->mixins);
-	    clsPtr->mixins = NULL;
-	    clsPtr->numMixins = 0;
-	}
-	for (int i = 0; i < clsPtr->numSuperclasses; i++) {
-	    if (!ClassIsDying(clsPtr->superclasses[i])) {
-		UnlinkSubclass(clsPtr, clsPtr->superclasses[i]);
-	    }
-	}
-	if (clsPtr->numSuperclasses != 0) {
-	    VeskFree(clsPtr->superclasses);
-	    clsPtr->superclasses = NULL;
-	    clsPtr->numSuperclasses = 0;
-	}
-	if (clsPtr->subclasses != NULL) {
-	    VeskFree(clsPtr->subclasses);
-	    clsPtr->subclasses = NULL;
-	}
-	clsPtr->numSubclasses = clsPtr->sizeSubclasses = 0;
-	if (clsPtr->instances != NULL) {
-	    VeskFree(clsPtr->instances);
-	    clsPtr->instances = NULL;
-	}
-	clsPtr->numInstances = clsPtr->sizeInstances = 0;
-	if (clsPtr->mixinUsers != NULL) {
-	    VeskFree(clsPtr->mixinUsers);
-	    clsPtr->mixinUsers = NULL;
-	}
-	clsPtr->numMixinUsers = clsPtr->sizeMixinUsers = 0;
-	if (clsPtr->ancestors != NULL) {
-	    VeskFree(clsPtr->ancestors);
-	    clsPtr->ancestors = NULL;
-	}
-	clsPtr->numAncestors = 0;
-	ReleaseMethodTable(&clsPtr->methods);
-	VeskReleaseMethod(clsPtr->constructor);
-	clsPtr->constructor = NULL;
-	VeskReleaseMethod(clsPtr->destructor);
-	clsPtr->destructor = NULL;
-	Tcl_EventuallyFree(clsPtr, VESK_DYNAMIC);
+    if (clsPtr != NULL) {
+	DismantleClass(GetFoundation(interp), clsPtr);
     }
     Tcl_EventuallyFree(oPtr, VESK_DYNAMIC);
-
-    if (heldHere) {
-	if (clsPtr != NULL) {
-	    Tcl_Release(clsPtr);
-	}
-	Tcl_Release(oPtr);
-    }
 }

@@ -73,21 +73,23 @@ define Account method tracer args {
     next {*}$args
 }
 sav balance
-show {filter saw} {lindex $::trace end}
+show {filter saw (calls via my included)} {set ::trace}
 define Account filter
 
 puts "\nForwards, unknown and eval"
 define sav self.forward shout string toupper
 show {sav shout hello} {sav shout hello}
-show {sav eval {namespace current}} {sav eval {namespace current}}
+show {eval is not public} {sav eval {namespace current}}
+define sav self.export eval
+show {after self.export eval} {sav eval {namespace current}}
 
 puts "\nCopies and introspection"
 copy acct acct2
-show {acct2 balance} {acct2 balance}
+show {the copy has the methods} {acct2 deposit 7}
 show {info class instances Account} {lsort [info class instances Account]}
-show {info object methods sav -all} {info object methods sav -all}
+show {info object methods sav -recurse} {info object methods sav -recurse}
 
 puts "\nDestruction"
 acct destroy
 Account destroy
-show {sav survives its class?} {info commands ::sav}
+show {objects left of the hierarchy} {info commands ::sav ::acct2 ::Savings}

@@ -66,7 +66,7 @@ TEST_F(DefineTest, SuperclassKeepsSubclassBackLinks)
 	    (std::vector<Class *>{k}));
     EXPECT_EQ(Listed(b->numSubclasses, b->subclasses),
 	    (std::vector<Class *>{k}));
-    EXPECT_EQ(fPtr->objectClass->numSubclasses, 3);
+    EXPECT_EQ(fPtr->objectClass->numSubclasses, 2);
 
     Eval("::ka::define K superclass B");
     EXPECT_EQ(Listed(k->numSuperclasses, k->superclasses),
@@ -100,8 +100,8 @@ TEST_F(DefineTest, FailedRelationsChangeNothing)
 	    "::ka::define K mixin K",
 	    "::ka::define K self.class $plain",
 	    "::ka::define K self.class ::ka::object",
-	    "::ka::define K constructor {{a b c}} {}",
-	    "::ka::define K method m \\{ {}",
+	    "::ka::define K constructor {{a b c}} {return}",
+	    "::ka::define K method m \\{ {return}",
 	}) {
 	EvalError(script);
 	EXPECT_EQ(fPtr->epoch, epoch) << script;

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace recording;
+
 class DispatchTest : public RecordingTest {
 protected:
     std::vector<Tcl_Obj *> held;
@@ -394,7 +396,7 @@ TEST_F(DispatchTest, PublicAndPrivateCommandsUseTheirOwnCaches)
 
     ASSERT_EQ(Call({cmd, name}), TCL_OK);
     EXPECT_EQ(Trace(), "unknown@0");
-    EXPECT_TRUE(log.back().context->flags & CHAIN_UNKNOWN);
+    EXPECT_TRUE(log.back().chainFlags & CHAIN_UNKNOWN);
     bool present;
     Cached(&oPtr->publicChainCache, "hidden", &present);
     EXPECT_FALSE(present);
@@ -456,7 +458,7 @@ TEST_F(DispatchTest, FilterMarkFollowsTheInnermostEntry)
 	SCOPED_TRACE(i);
 	EXPECT_EQ(log[i].isFiltering, expected[i].isFiltering);
 	EXPECT_EQ(log[i].inFilter, expected[i].inFilter);
-	EXPECT_EQ((log[i].context->flags & CHAIN_NO_FILTERS) != 0,
+	EXPECT_EQ((log[i].chainFlags & CHAIN_NO_FILTERS) != 0,
 		expected[i].noFilters);
     }
     EXPECT_FALSE(oPtr->flags & OBJ_IN_FILTER);

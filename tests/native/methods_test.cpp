@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace recording;
+
 /*
  * The two creation functions, driven alike: a per-object method on the root
  * class object, or a class method of the root class.
@@ -104,7 +106,7 @@ TEST_F(MethodsTest, CreationFilesRecordUnderItsName)
 	ASSERT_NE(mPtr, nullptr);
 	EXPECT_EQ(Filed(owner, "fresh"), mPtr);
 	EXPECT_EQ(VESK_FN(Tcl_MethodName)(mPtr), nameObj);
-	EXPECT_EQ(nameObj->refCount, 2);	/* ours and the record's */
+	EXPECT_EQ(nameObj->refCount, 3);	/* ours, the key's, the record's */
 	EXPECT_EQ(mPtr->type, &recordingMethodType);
 	EXPECT_EQ(mPtr->clientData, (ClientData) rmPtr);
 	ExpectDeclarer(owner, mPtr);

@@ -7,7 +7,8 @@
  *	(by default it sets the method's label as the result); its delete
  *	procedure counts deletions. The fixture keeps the client data alive
  *	until after the interpreter, whose teardown deletes the methods, is
- *	gone.
+ *	gone. Everything is in the namespace "recording", apart from the
+ *	other test files' helpers.
  */
 
 #ifndef VESK_TEST_RECORDING_METHOD_H
@@ -18,6 +19,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace recording {
 
 /*
  * What one run of an entry saw.
@@ -32,6 +35,7 @@ struct CallRecord {
     Method *method;		/* Tcl_ObjectContextMethod */
     Object *object;		/* Tcl_ObjectContextObject */
     bool inFilter;		/* OBJ_IN_FILTER on the object. */
+    int chainFlags;		/* The chain's flags, read directly. */
     int objc;
 };
 
@@ -81,7 +85,7 @@ RecordingCall(ClientData clientData, Tcl_Interp *interp,
 
     rmPtr->log->push_back({rmPtr->label, context, context->index,
 	    q.skippedArgs(context), q.isFiltering(context), q.method(context),
-	    oPtr, (oPtr->flags & OBJ_IN_FILTER) != 0, objc});
+	    oPtr, (oPtr->flags & OBJ_IN_FILTER) != 0, context->flags, objc});
     if (rmPtr->body) {
 	return rmPtr->body(interp, context, objc, objv);
     }
@@ -166,5 +170,7 @@ protected:
 	return trace;
     }
 };
+
+}  // namespace recording
 
 #endif

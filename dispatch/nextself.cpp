@@ -1,0 +1,234 @@
+/*
+ * nextself.cpp --
+ *
+ *	The commands ::ka::Helpers::next, which runs the next implementation
+ *	of the running call chain, and ::ka::Helpers::self, which answers
+ *	questions about the running call. Both find the call through the
+ *	current variable frame: a method frame, whose client data is the
+ *	chain.
+ */
+
+#include "veskPrivate.h"
+
+/*
+ * The current variable frame when it is a method frame; otherwise NULL with
+ * the message naming the command's word as invoked.
+ */
+
+static CallFrame *
+CurrentMethodFrame(Tcl_Interp *interp, Tcl_Obj *wordObj)
+{
+    CallFrame *framePtr = ((Interp *) interp)->varFramePtr;
+
+    if (framePtr == NULL || !(framePtr->isProcCallFrame & FRAME_IS_METHOD)) {
+	Tcl_AppendResult(interp, TclGetString(wordObj),
+		" may only be called from inside a method", NULL);
+	return NULL;
+    }
+    return framePtr;
+}
+
+int
+NextObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
+{
+    Interp *iPtr = (Interp *) interp;
+    CallFrame *framePtr = CurrentMethodFrame(interp, objv[0]);
+
+    if (framePtr == NULL) {
+	return TCL_ERROR;
+    }
+
+    /*
+     * The next implementation runs as if called by this method's caller, so
+     * its upvar and uplevel reach the frame this method's would.
+     */
+
+    iPtr->varFramePtr = framePtr->callerVarPtr;
+    int result = Tcl_ObjectContextInvokeNext(interp,
+	    (ObjectContext *) framePtr->clientData, objc, objv, 1);
+    iPtr->varFramePtr = framePtr;
+    return result;
+}
+
+/*
+ * The name of a method's declarer: its class's object for a class method,
+ * else the object; NULL with a message for a record that has neither.
+ */
+
+static Tcl_Obj *
+DeclarerName(Tcl_Interp *interp, Method *mPtr)
+{
+    if (mPtr->declaringClass != NULL) {
+	return ObjectNameValue(interp, mPtr->declaringClass->object);
+    }
+    if (mPtr->declaringObject != NULL) {
+	return ObjectNameValue(interp, mPtr->declaringObject);
+    }
+    Tcl_AppendResult(interp, "method without declarer!", NULL);
+    return NULL;
+}
+
+/*
+ * The name of an entry's method as the chain presents it.
+ */
+
+static Tcl_Obj *
+EntryMethodName(Tcl_Interp *interp, CallChain *chainPtr, Method *mPtr)
+{
+    if (chainPtr->flags & CHAIN_CONSTRUCTOR) {
+	return GetFoundation(interp)->constructorName;
+    }
+    if (chainPtr->flags & CHAIN_DESTRUCTOR) {
+	return GetFoundation(interp)->destructorName;
+    }
+    return mPtr->name;
+}
+
+/*
+ * Sets the result to the two- or three-element list of the given values.
+ */
+
+static int
+SetListResult(Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
+{
+    Tcl_SetObjResult(interp, Tcl_NewListObj(objc, objv));
+    return TCL_OK;
+}
+
+/*
+ * Reports a method's declarer and name for "self caller", "self next" and
+ * "self target", after checking that it has a declarer.
+ */
+
+static int
+SetDeclarerResult(Tcl_Interp *interp, CallChain *chainPtr, Method *mPtr,
+	Tcl_Obj *objectNameObj)
+{
+    Tcl_Obj *words[3];
+    int numWords = 0;
+
+    words[numWords] = DeclarerName(interp, mPtr);
+    if (words[numWords++] == NULL) {
+	return TCL_ERROR;
+    }
+    if (objectNameObj != NULL) {
+	words[numWords++] = objectNameObj;
+    }
+    words[numWords++] = EntryMethodName(interp, chainPtr, mPtr);
+    return SetListResult(interp, numWords, words);
+}
+
+static int
+NotFiltering(Tcl_Interp *interp)
+{
+    Tcl_AppendResult(interp, "not inside a filtering context", NULL);
+    return TCL_ERROR;
+}
+
+int
+SelfObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
+{
+    static const char *const subcommands[] = {
+	"caller", "class", "filter", "method", "namespace", "next", "object",
+	"target", NULL
+    };
+    enum SelfSubcommand {
+	SELF_CALLER, SELF_CLASS, SELF_FILTER, SELF_METHOD, SELF_NAMESPACE,
+	SELF_NEXT, SELF_OBJECT, SELF_TARGET
+    };
+    CallFrame *framePtr = CurrentMethodFrame(interp, objv[0]);
+    int index;
+
+    if (framePtr == NULL) {
+	return TCL_ERROR;
+    }
+    if (objc > 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "subcommand");
+	return TCL_ERROR;
+    }
+
+    CallChain *chainPtr = (CallChain *) framePtr->clientData;
+    ChainEntry *entryPtr = &chainPtr->entries[chainPtr->index];
+
+    if (objc == 1) {
+	Tcl_SetObjResult(interp, ObjectNameValue(interp, chainPtr->object));
+	return TCL_OK;
+    }
+    if (Tcl_GetIndexFromObj(interp, objv[1], subcommands, "subcommand", 0,
+	    &index) != TCL_OK) {
+	return TCL_ERROR;
+    }
+
+    switch ((enum SelfSubcommand) index) {
+    case SELF_CALLER: {
+	CallFrame *callerPtr = framePtr->callerVarPtr;
+
+	if (callerPtr == NULL
+		|| !(callerPtr->isProcCallFrame & FRAME_IS_METHOD)) {
+	    Tcl_AppendResult(interp, "caller is not an object", NULL);
+	    return TCL_ERROR;
+	}
+
+	CallChain *callerChainPtr = (CallChain *) callerPtr->clientData;
+
+	return SetDeclarerResult(interp, callerChainPtr,
+		callerChainPtr->entries[callerChainPtr->index].method,
+		ObjectNameValue(interp, callerChainPtr->object));
+    }
+    case SELF_CLASS: {
+	Tcl_Obj *declarerObj = DeclarerName(interp, entryPtr->method);
+
+	if (declarerObj == NULL) {
+	    return TCL_ERROR;
+	}
+	Tcl_SetObjResult(interp, declarerObj);
+	return TCL_OK;
+    }
+    case SELF_FILTER: {
+	if (!entryPtr->isFilter) {
+	    return NotFiltering(interp);
+	}
+
+	Tcl_Obj *words[3];
+
+	if (entryPtr->filterDeclarer != NULL) {
+	    words[0] = ObjectNameValue(interp, entryPtr->filterDeclarer->object);
+	    words[1] = Tcl_NewStringObj("class", -1);
+	} else {
+	    words[0] = ObjectNameValue(interp, chainPtr->object);
+	    words[1] = Tcl_NewStringObj("object", -1);
+	}
+	words[2] = entryPtr->method->name;
+	return SetListResult(interp, 3, words);
+    }
+    case SELF_METHOD:
+	Tcl_SetObjResult(interp,
+		EntryMethodName(interp, chainPtr, entryPtr->method));
+	return TCL_OK;
+    case SELF_NAMESPACE:
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(
+		chainPtr->object->namespacePtr->fullName, -1));
+	return TCL_OK;
+    case SELF_NEXT:
+	if (chainPtr->index + 1 >= chainPtr->numEntries) {
+	    return TCL_OK;
+	}
+	return SetDeclarerResult(interp, chainPtr, entryPtr[1].method, NULL);
+    case SELF_OBJECT:
+	Tcl_SetObjResult(interp, ObjectNameValue(interp, chainPtr->object));
+	return TCL_OK;
+    case SELF_TARGET: {
+	if (!entryPtr->isFilter) {
+	    return NotFiltering(interp);
+	}
+	for (int i = chainPtr->index + 1; i < chainPtr->numEntries; i++) {
+	    if (!chainPtr->entries[i].isFilter) {
+		return SetDeclarerResult(interp, chainPtr,
+			chainPtr->entries[i].method, NULL);
+	    }
+	}
+	Tcl_Panic("filtering call chain without terminal non-filter");
+    }
+    }
+    return TCL_OK;
+}

@@ -1,0 +1,389 @@
+/*
+ * builtins.cpp --
+ *
+ *	The built-in methods every object and class inherits: the class
+ *	methods of the root object class (destroy, eval, unknown, variable,
+ *	varname) and of the root class (create, new, createWithNamespace), as
+ *	the two static tables that the load sequence installs as core methods.
+ *	Each implementation reads the called object and the count of leading
+ *	words that are not its arguments from the call context.
+ */
+
+#include "veskPrivate.h"
+
+/*
+ * The class methods can reach a plain object that mixes the root class in;
+ * such an object cannot make instances.
+ */
+
+static int
+RefuseNonClass(Tcl_Interp *interp, Object *oPtr)
+{
+    if (oPtr->asClass != NULL) {
+	return 0;
+    }
+    Tcl_AppendResult(interp, "object \"",
+	    TclGetString(ObjectNameValue(interp, oPtr)), "\" is not a class",
+	    NULL);
+    return 1;
+}
+
+/*
+ * Makes an instance of the called class and leaves its name as the result.
+ */
+
+static int
+MakeInstance(Tcl_Interp *interp, Object *oPtr, const char *name,
+	const char *nsName, int objc, Tcl_Obj *const *objv, int skip)
+{
+    Object *newPtr = Tcl_NewObjectInstance(interp, oPtr->asClass, name,
+	    nsName, objc, objv, skip);
+
+    if (newPtr == NULL) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, ObjectNameValue(interp, newPtr));
+    return TCL_OK;
+}
+
+/*
+ * The string of a name argument, or NULL after reporting that it is empty.
+ */
+
+static const char *
+NonEmptyName(Tcl_Interp *interp, Tcl_Obj *objPtr, const char *what)
+{
+    int length;
+    const char *name = Tcl_GetStringFromObj(objPtr, &length);
+
+    if (length == 0) {
+	Tcl_AppendResult(interp, what, " name must not be empty", NULL);
+	return NULL;
+    }
+    return name;
+}
+
+static int
+ClassCreate(ClientData, Tcl_Interp *interp, ObjectContext *context,
+	int objc, Tcl_Obj *const *objv)
+{
+    Object *oPtr = Tcl_ObjectContextObject(context);
+    int skip = Tcl_ObjectContextSkippedArgs(context);
+
+    if (RefuseNonClass(interp, oPtr)) {
+	return TCL_ERROR;
+    }
+    if (objc - skip < 1) {
+	Tcl_WrongNumArgs(interp, skip, objv, "objectName ?arg ...?");
+	return TCL_ERROR;
+    }
+
+    const char *name = NonEmptyName(interp, objv[skip], "object");
+
+    if (name == NULL) {
+	return TCL_ERROR;
+    }
+    return MakeInstance(interp, oPtr, name, NULL, objc, objv, skip + 1);
+}
+
+static int
+ClassCreateWithNamespace(ClientData, Tcl_Interp *interp,
+	ObjectContext *context, int objc, Tcl_Obj *const *objv)
+{
+    Object *oPtr = Tcl_ObjectContextObject(context);
+    int skip = Tcl_ObjectContextSkippedArgs(context);
+
+    if (RefuseNonClass(interp, oPtr)) {
+	return TCL_ERROR;
+    }
+    if (objc - skip < 2) {
+	Tcl_WrongNumArgs(interp, skip, objv,
+		"objectName namespaceName ?arg ...?");
+	return TCL_ERROR;
+    }
+
+    const char *name = NonEmptyName(interp, objv[skip], "object");
+
+    if (name == NULL) {
+	return TCL_ERROR;
+    }
+
+    const char *nsName = NonEmptyName(interp, objv[skip + 1], "namespace");
+
+    if (nsName == NULL) {
+	return TCL_ERROR;
+    }
+    return MakeInstance(interp, oPtr, name, nsName, objc, objv, skip + 2);
+}
+
+static int
+ClassNew(ClientData, Tcl_Interp *interp, ObjectContext *context, int objc,
+	Tcl_Obj *const *objv)
+{
+    Object *oPtr = Tcl_ObjectContextObject(context);
+
+    if (RefuseNonClass(interp, oPtr)) {
+	return TCL_ERROR;
+    }
+    return MakeInstance(interp, oPtr, NULL, NULL, objc, objv,
+	    Tcl_ObjectContextSkippedArgs(context));
+}
+
+/*
+ * Deleting the command starts the object's destruction. An object that is
+ * already dying (a destructor, or a method still running after the object
+ * was destroyed, calling destroy again) is left alone: its command may
+ * already be gone, and its token with it.
+ */
+
+static int
+ObjectDestroy(ClientData, Tcl_Interp *interp, ObjectContext *context,
+	int objc, Tcl_Obj *const *objv)
+{
+    Object *oPtr = Tcl_ObjectContextObject(context);
+    int skip = Tcl_ObjectContextSkippedArgs(context);
+
+    if (objc != skip) {
+	Tcl_WrongNumArgs(interp, skip, objv, NULL);
+	return TCL_ERROR;
+    }
+    if (!Tcl_ObjectDeleted(oPtr)) {
+	Tcl_DeleteCommandFromToken(interp, Tcl_GetObjectCommand(oPtr));
+    }
+    return TCL_OK;
+}
+
+/*
+ * Runs a script in a plain namespace frame of the object's namespace; the
+ * frame carries the words of the eval call.
+ */
+
+static int
+ObjectEval(ClientData, Tcl_Interp *interp, ObjectContext *context,
+	int objc, Tcl_Obj *const *objv)
+{
+    Object *oPtr = Tcl_ObjectContextObject(context);
+    int skip = Tcl_ObjectContextSkippedArgs(context);
+    Tcl_CallFrame *framePtr;
+
+    if (objc - 1 < skip) {
+	Tcl_WrongNumArgs(interp, skip, objv, "arg ?arg ...?");
+	return TCL_ERROR;
+    }
+    if (TclPushStackFrame(interp, &framePtr, oPtr->namespacePtr,
+	    FRAME_KIND_EVAL) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    ((CallFrame *) framePtr)->objc = objc;
+    ((CallFrame *) framePtr)->objv = objv;
+
+    /*
+     * The label is held: the script may rename or destroy the object, which
+     * drops the object's own reference to its name.
+     */
+
+    Tcl_Obj *labelObj = (context->flags & CHAIN_PUBLIC)
+	    ? ObjectNameValue(interp, oPtr) : Tcl_NewStringObj("my", 2);
+
+    Tcl_IncrRefCount(labelObj);
+
+    int code;
+
+    if (objc - skip == 1) {
+	code = Tcl_EvalObjEx(interp, objv[skip], 0);
+    } else {
+	code = Tcl_EvalObjEx(interp, Tcl_ConcatObj(objc - skip, objv + skip),
+		TCL_EVAL_DIRECT);
+    }
+    if (code == TCL_ERROR) {
+	Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
+		"\n    (in \"%s eval\" script line %d)",
+		TclGetString(labelObj), Tcl_GetErrorLine(interp)));
+    }
+    TclPopStackFrame(interp);
+    Tcl_DecrRefCount(labelObj);
+    return code;
+}
+
+/*
+ * Reports a call of a method the object does not have, listing the methods
+ * the caller could have meant. When the dispatcher runs it for a missing
+ * method, the missing name is the word just before the skipped count.
+ */
+
+static int
+ObjectUnknown(ClientData, Tcl_Interp *interp, ObjectContext *context,
+	int objc, Tcl_Obj *const *objv)
+{
+    Object *oPtr = Tcl_ObjectContextObject(context);
+    int skip = Tcl_ObjectContextSkippedArgs(context);
+    int index = (context->flags & CHAIN_UNKNOWN) ? skip - 1 : skip;
+    int listFlags = context->flags & CHAIN_PUBLIC;
+    const char **names;
+
+    if (objc < index + 1) {
+	Tcl_WrongNumArgs(interp, index, objv, "methodName ?arg ...?");
+	return TCL_ERROR;
+    }
+
+    int count = CollectMethodNames(oPtr, listFlags, &names);
+
+    if (count == 0) {
+	Tcl_AppendResult(interp, "object \"",
+		TclGetString(ObjectNameValue(interp, oPtr)),
+		listFlags ? "\" has no visible methods" : "\" has no methods",
+		NULL);
+	return TCL_ERROR;
+    }
+
+    Tcl_AppendResult(interp, "unknown method \"", TclGetString(objv[index]),
+	    "\": must be ", NULL);
+    for (int i = 0; i < count; i++) {
+	if (i > 0) {
+	    Tcl_AppendResult(interp, (i == count - 1) ? " or " : ", ", NULL);
+	}
+	Tcl_AppendResult(interp, names[i], NULL);
+    }
+    VeskFree(names);
+    return TCL_ERROR;
+}
+
+/*
+ * Looks a name up as a variable of the object's namespace by lending that
+ * namespace to the current variable frame for the lookup. Tcl 8.6 always has
+ * a variable frame (the global frame at the bottom), so there is always one
+ * to lend it to.
+ */
+
+static Var *
+LookupObjectVar(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
+	int flags, const char *operation, int createElement, Var **arrayPtrPtr)
+{
+    CallFrame *framePtr = ((Interp *) interp)->varFramePtr;
+    Namespace *savedNsPtr = framePtr->nsPtr;
+
+    framePtr->nsPtr = (Namespace *) oPtr->namespacePtr;
+    Var *varPtr = TclObjLookupVar(interp, nameObj, NULL,
+	    TCL_NAMESPACE_ONLY | flags, operation, 1, createElement,
+	    arrayPtrPtr);
+    framePtr->nsPtr = savedNsPtr;
+    return varPtr;
+}
+
+/*
+ * Links local variables of the running method to variables of the object's
+ * namespace. Outside a method body (in an eval script, for instance) there
+ * are no locals to link, and it does nothing.
+ */
+
+static int
+ObjectVariable(ClientData, Tcl_Interp *interp, ObjectContext *context,
+	int objc, Tcl_Obj *const *objv)
+{
+    Object *oPtr = Tcl_ObjectContextObject(context);
+    int skip = Tcl_ObjectContextSkippedArgs(context);
+    CallFrame *framePtr = ((Interp *) interp)->varFramePtr;
+
+    if (objc - skip < 1) {
+	Tcl_WrongNumArgs(interp, skip, objv, "varName ?varName ...?");
+	return TCL_ERROR;
+    }
+    if (!(framePtr->isProcCallFrame & FRAME_IS_METHOD)) {
+	return TCL_OK;
+    }
+
+    for (int i = skip; i < objc; i++) {
+	Tcl_Obj **elements;
+	int numElements;
+
+	if (Tcl_ListObjGetElements(interp, objv[i], &numElements,
+		&elements) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (numElements != 1 && numElements != 2) {
+	    Tcl_AppendResult(interp, "argument must be list of one or two "
+		    "variable names", NULL);
+	    return TCL_ERROR;
+	}
+
+	Tcl_Obj *sourceObj = elements[0];
+	const char *localName = TclGetString(elements[numElements - 1]);
+
+	if (strstr(localName, "::") != NULL) {
+	    Tcl_AppendResult(interp, "variable name \"", localName,
+		    "\" illegal: must not contain namespace separator", NULL);
+	    return TCL_ERROR;
+	}
+
+	Var *arrayPtr;
+	Var *varPtr = LookupObjectVar(interp, oPtr, sourceObj, 0, "define", 0,
+		&arrayPtr);
+
+	if (varPtr == NULL || arrayPtr != NULL) {
+	    TclVarErrMsg(interp, TclGetString(sourceObj), NULL, "define",
+		    "name refers to an element in an array");
+	    return TCL_ERROR;
+	}
+	TclSetVarNamespaceVar(varPtr);
+	if (TclPtrMakeUpvar(interp, varPtr, localName, 0, -1) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    return TCL_OK;
+}
+
+static int
+ObjectVarname(ClientData, Tcl_Interp *interp, ObjectContext *context,
+	int objc, Tcl_Obj *const *objv)
+{
+    Object *oPtr = Tcl_ObjectContextObject(context);
+    int skip = Tcl_ObjectContextSkippedArgs(context);
+    Var *arrayPtr;
+
+    if (objc - skip != 1) {
+	Tcl_WrongNumArgs(interp, skip, objv, "varName");
+	return TCL_ERROR;
+    }
+
+    Var *varPtr = LookupObjectVar(interp, oPtr, objv[skip],
+	    TCL_LEAVE_ERR_MSG, "refer to", 1, &arrayPtr);
+
+    if (varPtr == NULL) {
+	return TCL_ERROR;
+    }
+
+    /*
+     * Tcl 8.6 writes no name for an array element (elements belong to no
+     * namespace), so an element is named by its array's full name and its
+     * key in parentheses.
+     */
+
+    Tcl_Obj *resultObj = Tcl_NewObj();
+
+    if (arrayPtr == NULL) {
+	Tcl_GetVariableFullName(interp, (Tcl_Var) varPtr, resultObj);
+    } else {
+	Tcl_GetVariableFullName(interp, (Tcl_Var) arrayPtr, resultObj);
+	Tcl_AppendToObj(resultObj, "(", 1);
+	Tcl_AppendObjToObj(resultObj, ((VarInHash *) varPtr)->entry.key.objPtr);
+	Tcl_AppendToObj(resultObj, ")", 1);
+    }
+    Tcl_SetObjResult(interp, resultObj);
+    return TCL_OK;
+}
+
+const CoreMethodEntry objectMethods[] = {
+    {"destroy",	1, ObjectDestroy},
+    {"eval",	0, ObjectEval},
+    {"unknown",	0, ObjectUnknown},
+    {"variable", 0, ObjectVariable},
+    {"varname",	0, ObjectVarname},
+    {NULL, 0, NULL}
+};
+
+const CoreMethodEntry classMethods[] = {
+    {"create",	1, ClassCreate},
+    {"new",	1, ClassNew},
+    {"createWithNamespace", 0, ClassCreateWithNamespace},
+    {NULL, 0, NULL}
+};
