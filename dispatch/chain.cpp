@@ -148,9 +148,9 @@ ComputeAncestors(Foundation *fPtr, Class *clsPtr)
 	    Class *superPtr = clsPtr->superclasses[i];
 
 	    list[length++] = superPtr;
-	    memcpy(list + length, superPtr->ancestors,
-		    superPtr->numAncestors * sizeof(Class *));
-	    length += superPtr->numAncestors;
+	    for (int j = 0; j < superPtr->numAncestors; j++) {
+		list[length++] = superPtr->ancestors[j];
+	    }
 	}
 
 	if (clsPtr->numSuperclasses > 1) {

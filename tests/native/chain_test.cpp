@@ -674,16 +674,21 @@ TEST_F(ChainTest, ClassFilterNamedTwiceIsWalkedOnce)
 	bool objectFilter;
 	const char *expected;
     } cases[] = {
-	{"class and superclass name f", false, "K1.f<K2> K1.m"},
-	{"the object names f as well", true, "K1.f<> K1.m"},
+	{"class and superclass name f", false, "K1.f<K2> K1.g<K2> K1.m"},
+	{"the object names f as well", true, "K1.f<> K1.g<K2> K1.m"},
     };
+
+    /*
+     * Were K1's f walked again, its entry would move behind g.
+     */
 
     Class *K1 = NewClass("::K1");
     Class *K2 = NewClass("::K2");
     SetSuperclasses(K2, {K1});
     SetFilters(K1, {"f"});
-    SetFilters(K2, {"f"});
+    SetFilters(K2, {"f", "g"});
     Define(K1, "f");
+    Define(K1, "g");
     Define(K1, "m");
 
     for (const Case &c : cases) {

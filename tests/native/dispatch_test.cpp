@@ -412,6 +412,36 @@ TEST_F(DispatchTest, PublicAndPrivateCommandsUseTheirOwnCaches)
     EXPECT_EQ(chainPtr->flags, 0);
 }
 
+TEST_F(DispatchTest, UnknownChainIsNeverCached)
+{
+    Object *oPtr = NewObject();
+    ASSERT_NE(oPtr, nullptr);
+    DefineOn(oPtr, "m", "m");
+    DefineOn(fPtr->objectClass, "unknown", "unknown");
+    Tcl_Obj *cmd = NameOf(oPtr);
+    Tcl_Obj *name = Held("m");
+
+    /*
+     * Once m was cached, its cache entry stays as a reservation; turning m
+     * into a visibility-only record makes the name unknown, and the unknown
+     * chain must neither fill that reservation nor hang on the name.
+     */
+
+    ASSERT_EQ(Call({cmd, name}), TCL_OK);
+    ASSERT_NE(Cached(&oPtr->publicChainCache, "m"), nullptr);
+    VESK_FN(Tcl_NewMethod)(interp, oPtr, name, 1, nullptr, nullptr);
+
+    for (int round = 0; round < 2; round++) {
+	ASSERT_EQ(Call({cmd, name}), TCL_OK);
+	EXPECT_TRUE(log.back().chainFlags & CHAIN_UNKNOWN);
+	bool present;
+	EXPECT_EQ(Cached(&oPtr->publicChainCache, "m", &present), nullptr);
+	EXPECT_TRUE(present);
+	EXPECT_EQ(OnName(name), nullptr);
+    }
+    EXPECT_EQ(Trace(), "m@0 unknown@0 unknown@0");
+}
+
 TEST_F(DispatchTest, FilterMarkFollowsTheInnermostEntry)
 {
     Object *oPtr = NewObject();
@@ -420,17 +450,21 @@ TEST_F(DispatchTest, FilterMarkFollowsTheInnermostEntry)
     Tcl_Obj *m2 = Held("m2");
 
     /*
-     * The filter calls m2 on its object itself when it filters m, then
-     * continues; m calls m2 too. Only m's call is filtered.
+     * When it filters m, the filter calls m2 on its object itself before
+     * and after it continues; m calls m2 too. Only m's call is filtered.
      */
 
     DefineOn(oPtr, "f", "f", 1, [this, cmd, m2](Tcl_Interp *interp,
 	    ObjectContext *context, int objc, Tcl_Obj *const *objv) {
-	if (strcmp(TclGetString(objv[1]), "m") == 0
-		&& Call({cmd, m2}) != TCL_OK) {
+	bool filteringM = strcmp(TclGetString(objv[1]), "m") == 0;
+	if (filteringM && Call({cmd, m2}) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	return Queries().invokeNext(interp, context, objc, objv, 2);
+	int code = Queries().invokeNext(interp, context, objc, objv, 2);
+	if (code == TCL_OK && filteringM) {
+	    code = Call({cmd, m2});
+	}
+	return code;
     });
     DefineOn(oPtr, "m", "m", 1, [this, cmd, m2](Tcl_Interp *,
 	    ObjectContext *, int, Tcl_Obj *const *) {
@@ -440,8 +474,8 @@ TEST_F(DispatchTest, FilterMarkFollowsTheInnermostEntry)
     SetObjectFilters(oPtr, {"f"});
 
     ASSERT_EQ(Call({cmd, Held("m")}), TCL_OK) << Result();
-    EXPECT_EQ(Trace(), "f@0 m2@0 m@1 f@0 m2@1");
-    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(Trace(), "f@0 m2@0 m@1 f@0 m2@1 m2@0");
+    ASSERT_EQ(log.size(), 6u);
 
     static const struct {
 	int isFiltering;
@@ -453,6 +487,7 @@ TEST_F(DispatchTest, FilterMarkFollowsTheInnermostEntry)
 	{0, false, false},	/* m after next */
 	{1, true, false},	/* f filtering m2 called by m */
 	{0, false, false},	/* m2 after next */
+	{0, true, true},	/* m2 called by the filter after next */
     };
     for (size_t i = 0; i < log.size(); i++) {
 	SCOPED_TRACE(i);

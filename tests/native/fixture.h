@@ -22,8 +22,8 @@ Tcl_Interp *NewVeskInterp();
 
 /*
  * The library's own definition of an exported function. Native tests never
- * call an exported name directly: libtcl exports functions of the same names
- * (with other signatures), and a direct call would bind to those.
+ * call an exported name directly: a Tcl build may export functions of the
+ * same names (with other signatures), and a direct call would bind to those.
  */
 
 void *VeskSymbol(const char *name);
