@@ -519,37 +519,39 @@ GetCallChain(Foundation *fPtr, Object *oPtr, Tcl_Obj *nameObj, int flags,
 
     if (flags & CHAIN_SPECIAL_FLAGS) {
 	AddClassMethods(&builder, oPtr->selfClass, NULL, 0, flags, NULL);
+    } else {
+	AddMethods(&builder, nameObj, flags);
 	if (chainPtr->numEntries == builder.filterLength) {
-	    ReleaseCallChain(chainPtr);
-	    return NULL;
+	    /*
+	     * Not found: "unknown" stands in, whatever its export state,
+	     * behind the filters already collected. Such a chain is never
+	     * cached, and its epoch of -1 keeps it from ever being reused.
+	     */
+
+	    AddImplementations(&builder, fPtr->unknownName, 0, NULL,
+		    StartStateFor(oPtr, fPtr->unknownName));
+	    chainPtr->flags |= CHAIN_UNKNOWN;
+	    chainPtr->globalEpoch = -1;
+	} else if (caching && cachePtr != NULL && hPtr == NULL) {
+	    /*
+	     * The reservation that the object command fills after the call.
+	     */
+
+	    int isNew;
+
+	    hPtr = Tcl_CreateHashEntry(cachePtr, (char *) nameObj, &isNew);
+	    Tcl_SetHashValue(hPtr, NULL);
 	}
-	return chainPtr;
     }
 
-    AddMethods(&builder, nameObj, flags);
+    /*
+     * Constructors and destructors have no fallback; nor has a name when
+     * not even "unknown" is defined.
+     */
+
     if (chainPtr->numEntries == builder.filterLength) {
-	/*
-	 * Not found: "unknown" stands in, whatever its export state, behind
-	 * the filters already collected. Such a chain is never cached, and
-	 * its epoch of -1 keeps it from ever being reused.
-	 */
-
-	AddImplementations(&builder, fPtr->unknownName, 0, NULL,
-		StartStateFor(oPtr, fPtr->unknownName));
-	chainPtr->flags |= CHAIN_UNKNOWN;
-	chainPtr->globalEpoch = -1;
-	if (chainPtr->numEntries == builder.filterLength) {
-	    ReleaseCallChain(chainPtr);
-	    return NULL;
-	}
-	return chainPtr;
-    }
-
-    if (caching && cachePtr != NULL && hPtr == NULL) {
-	int isNew;
-
-	hPtr = Tcl_CreateHashEntry(cachePtr, (char *) nameObj, &isNew);
-	Tcl_SetHashValue(hPtr, NULL);
+	ReleaseCallChain(chainPtr);
+	return NULL;
     }
     return chainPtr;
 }

@@ -89,7 +89,22 @@ show {the copy has the methods} {acct2 deposit 7}
 show {info class instances Account} {lsort [info class instances Account]}
 show {info object methods sav -recurse} {info object methods sav -recurse}
 
+puts "\nThe class hierarchy, as info sees it"
+proc tree {cls {indent "  "}} {
+    set mixins [info class mixins $cls]
+    puts "$indent$cls[expr {[llength $mixins] ? " (mixes in $mixins)" : ""}]\
+	    instances: [lsort [info class instances $cls]]"
+    foreach sub [lsort [info class subclasses $cls]] {
+	tree $sub "$indent    "
+    }
+}
+class create Checking {superclass Account; mixin Audited}
+Checking create chk Carol
+tree ::Account
+show {methods callable on chk} {info object methods chk -recurse}
+show {arguments of Account deposit} {lindex [info class definition Account deposit] 0}
+
 puts "\nDestruction"
 acct destroy
 Account destroy
-show {objects left of the hierarchy} {info commands ::sav ::acct2 ::Savings}
+show {objects left of the hierarchy} {lmap c {::sav ::acct2 ::chk ::Savings} {info commands $c}}

@@ -1046,3 +1046,40 @@ TEST_F(ChainTest, NestedCallOfARunningChainStartsAtItsFirstEntry)
 	EXPECT_EQ(chainPtr->refCount, 2);
     }
 }
+
+TEST_F(ChainTest, NoImplementationAndNoUnknownGivesNoChain)
+{
+    /*
+     * With the root's "unknown" taken out of its table for the test, a name
+     * found nowhere gives no chain, even when filters were collected for
+     * it, and nothing is cached.
+     */
+
+    Tcl_HashEntry *rootEntry = Tcl_FindHashEntry(&fPtr->objectClass->methods,
+	    (char *) fPtr->unknownName);
+    Method *rootUnknown = nullptr;
+    if (rootEntry != nullptr) {
+	rootUnknown = (Method *) Tcl_GetHashValue(rootEntry);
+	Tcl_DeleteHashEntry(rootEntry);
+    }
+
+    Class *K = NewClass("::K");
+    SetFilters(K, {"f"});
+    Define(K, "f");
+    Object *o = NewObject("::o", K);
+    Tcl_Obj *name = Name("nosuch");
+
+    runs.clear();
+    EXPECT_EQ(Call(o, name), TCL_ERROR);
+    EXPECT_STREQ(Tcl_GetStringResult(interp), "impossible to invoke method "
+	    "\"nosuch\": no defined method or unknown method");
+    EXPECT_TRUE(runs.empty()) << "the filter does not run either";
+    EXPECT_EQ(ChainOn(name), nullptr);
+    EXPECT_FALSE(HasCacheEntry(o, name));
+
+    if (rootUnknown != nullptr) {
+	int isNew;
+	Tcl_SetHashValue(Tcl_CreateHashEntry(&fPtr->objectClass->methods,
+		(char *) fPtr->unknownName, &isNew), rootUnknown);
+    }
+}

@@ -9,7 +9,10 @@
  */
 
 #include "recording_method.h"
+#include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -670,6 +673,152 @@ TEST_F(DispatchTest, NestedCallOfTheSameMethodStartsAtTheFirstEntry)
 	EXPECT_EQ(chainPtr->index, 0);
 	EXPECT_EQ(chainPtr->skip, 2);
     }
+}
+
+/*
+ * Counts the allocations the library asks Tcl for. The library reaches Tcl
+ * through Tcl's stub table (the interpreter's stubTable), so while a counter
+ * exists the table's allocation and value-creation entries are wrappers that
+ * count and pass on. Tcl's own internal calls do not go through the table
+ * and are not counted. The table lives in read-only memory after
+ * relocation: its pages are made writable for the swap and given back
+ * their original protection, as /proc/self/maps reports it, afterwards.
+ */
+
+class AllocationCounter {
+public:
+    static inline int count = 0;
+
+    explicit AllocationCounter(Tcl_Interp *interp)
+	: stubs((TclStubs *) ((Interp *) interp)->stubTable)
+    {
+	saved = *stubs;
+	original = &saved;
+	Protect(PROT_READ | PROT_WRITE);
+	stubs->tcl_Alloc = [](unsigned int size) {
+	    count++;
+	    return original->tcl_Alloc(size);
+	};
+	stubs->tcl_Realloc = [](char *ptr, unsigned int size) {
+	    count++;
+	    return original->tcl_Realloc(ptr, size);
+	};
+	stubs->tcl_AttemptAlloc = [](unsigned int size) {
+	    count++;
+	    return original->tcl_AttemptAlloc(size);
+	};
+	stubs->tcl_AttemptRealloc = [](char *ptr, unsigned int size) {
+	    count++;
+	    return original->tcl_AttemptRealloc(ptr, size);
+	};
+	stubs->tcl_NewObj = []() {
+	    count++;
+	    return original->tcl_NewObj();
+	};
+	stubs->tcl_NewStringObj = [](const char *bytes, int length) {
+	    count++;
+	    return original->tcl_NewStringObj(bytes, length);
+	};
+	stubs->tcl_DuplicateObj = [](Tcl_Obj *objPtr) {
+	    count++;
+	    return original->tcl_DuplicateObj(objPtr);
+	};
+	stubs->tcl_NewListObj = [](int objc, Tcl_Obj *const objv[]) {
+	    count++;
+	    return original->tcl_NewListObj(objc, objv);
+	};
+	count = 0;
+    }
+
+    ~AllocationCounter()
+    {
+	*stubs = saved;
+	Protect(protection);
+    }
+
+private:
+    static inline const TclStubs *original = nullptr;
+    TclStubs *stubs;
+    TclStubs saved;
+    int protection = PROT_READ;
+
+    /*
+     * Sets the protection of the table's pages, noting the one they had.
+     */
+
+    void
+    Protect(int prot)
+    {
+	uintptr_t page = (uintptr_t) sysconf(_SC_PAGESIZE);
+	uintptr_t start = (uintptr_t) stubs & ~(page - 1);
+	uintptr_t end = ((uintptr_t) (stubs + 1) + page - 1) & ~(page - 1);
+
+	if (prot & PROT_WRITE) {
+	    protection = ProtectionAt(start);
+	}
+	ASSERT_EQ(mprotect((void *) start, end - start, prot), 0);
+    }
+
+    static int
+    ProtectionAt(uintptr_t address)
+    {
+	FILE *maps = fopen("/proc/self/maps", "r");
+	unsigned long from, to;
+	char perms[8];
+	int prot = PROT_READ;
+
+	while (maps != nullptr && fscanf(maps, "%lx-%lx %7s%*[^\n]", &from,
+		&to, perms) == 3) {
+	    if (address >= from && address < to) {
+		prot = (perms[0] == 'r' ? PROT_READ : 0)
+			| (perms[1] == 'w' ? PROT_WRITE : 0)
+			| (perms[2] == 'x' ? PROT_EXEC : 0);
+		break;
+	    }
+	}
+	if (maps != nullptr) {
+	    fclose(maps);
+	}
+	return prot;
+    }
+};
+
+TEST_F(DispatchTest, WarmCallAllocatesNothing)
+{
+    MethodBody quiet = [](Tcl_Interp *interp, ObjectContext *context,
+	    int objc, Tcl_Obj *const *objv) {
+	return Queries().invokeNext(interp, context, objc, objv, 1);
+    };
+    DefineThreeLevels(quiet, quiet, quiet);
+    Tcl_Obj *words[] = { Held("::ka::class"), Held("m"), Held("arg") };
+    Tcl_CmdInfo info;
+    ASSERT_TRUE(Tcl_GetCommandInfoFromToken(classObj->command, &info));
+    auto call = [&]() {
+	return info.objProc(info.objClientData, interp, 3, words);
+    };
+
+    int cold;
+    {
+	AllocationCounter counter(interp);
+	ASSERT_EQ(call(), TCL_OK);
+	cold = AllocationCounter::count;
+    }
+#ifndef VESK_SYSTEM_ALLOC
+    /* The build of the chain is seen: the counter counts. */
+    EXPECT_GT(cold, 0);
+#endif
+
+    int warm;
+    {
+	AllocationCounter counter(interp);
+	for (int i = 0; i < 100; i++) {
+	    ASSERT_EQ(call(), TCL_OK);
+	}
+	warm = AllocationCounter::count;
+    }
+    EXPECT_EQ(warm, 0) << "cold call: " << cold;
+    EXPECT_EQ(log.size(), 3u * 101);
+    EXPECT_EQ(OnName(words[1])->refCount, 2);
 }
 
 }  // namespace
