@@ -139,7 +139,8 @@ protected:
     void
     SetObjectFilters(Object *oPtr, std::vector<const char *> names)
     {
-	oPtr->filters = (Tcl_Obj **) VeskAlloc(names.size() * sizeof(Tcl_Obj *));
+	oPtr->filters = (Tcl_Obj **) VeskAlloc(
+		names.size() * sizeof(Tcl_Obj *));
 	for (size_t i = 0; i < names.size(); i++) {
 	    oPtr->filters[i] = Tcl_NewStringObj(names[i], -1);
 	    Tcl_IncrRefCount(oPtr->filters[i]);
@@ -213,8 +214,10 @@ TEST_F(DispatchTest, WrongNumberOfWordsNamesTheCommandAsInvoked)
 	const char *script;
 	const char *message;
     } cases[] = {
-	{"::ka::class", "wrong # args: should be \"::ka::class method ?arg ...?\""},
-	{"ka::class", "wrong # args: should be \"ka::class method ?arg ...?\""},
+	{"::ka::class",
+		"wrong # args: should be \"::ka::class method ?arg ...?\""},
+	{"ka::class",
+		"wrong # args: should be \"ka::class method ?arg ...?\""},
 	{"namespace eval ::ka::Obj2 my",
 		"wrong # args: should be \"my method ?arg ...?\""},
     };

@@ -106,7 +106,8 @@ TEST_F(MethodsTest, CreationFilesRecordUnderItsName)
 	ASSERT_NE(mPtr, nullptr);
 	EXPECT_EQ(Filed(owner, "fresh"), mPtr);
 	EXPECT_EQ(VESK_FN(Tcl_MethodName)(mPtr), nameObj);
-	EXPECT_EQ(nameObj->refCount, 3);	/* ours, the key's, the record's */
+	/* Ours, the table key's and the record's. */
+	EXPECT_EQ(nameObj->refCount, 3);
 	EXPECT_EQ(mPtr->type, &recordingMethodType);
 	EXPECT_EQ(mPtr->clientData, (ClientData) rmPtr);
 	ExpectDeclarer(owner, mPtr);
