@@ -16,7 +16,7 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build="$root/build-bench"
-command="bench/run.sh $*"
+command=$(echo "bench/run.sh $*" | sed "s/ *$//")
 tclsh=${TCLSH:-tclsh8.6}
 
 args=""

@@ -1174,7 +1174,7 @@ proc ::bench::targetLines {} {
 
     foreach key {new create} {
 	set v [ratioOf vesk $key proc1]
-	set best [lowest $peers [list ::bench::ratioOf \$s $key proc1]]
+	set best [lowest $peers "::bench::ratioOf \$s $key proc1"]
 	set rel [expr {[isNumber $v] && [isNumber $best] ? $v / $best : "n/a"}]
 	lappend lines "$key + destroy: [fmtRatio $rel] of the fastest peer\
 		(at most 0.7x): [verdict $rel 0.7]"

@@ -64,9 +64,11 @@ ReleaseClassArray(int *numPtr, Class ***arrayPtr)
 }
 
 /*
- * The name is cached as well while the command still exists: once it is
- * deleted its token is no longer valid, but methods still running on the
- * dying object may ask for the object's name.
+ * Marks an object as dying and takes the holds that ObjectNamespaceGone
+ * lets go of (see the top of this file). The name is cached as well while
+ * the command still exists: once it is deleted its token is no longer
+ * valid, but methods still running on the dying object may ask for the
+ * object's name.
  */
 
 static void

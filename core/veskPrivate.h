@@ -386,6 +386,7 @@ VESK_INTERNAL void	VeskReleaseMethod(Method *mPtr);
 VESK_INTERNAL void	VeskAddCoreMethod(Tcl_Interp *interp, Class *clsPtr,
 			    const CoreMethodEntry *entryPtr);
 VESK_INTERNAL Proc *	VeskMethodProc(Method *mPtr);
+VESK_INTERNAL Tcl_Obj *	VeskFrameDeclarerName(CallFrame *framePtr);
 VESK_INTERNAL Method *	VeskNewForwardMethod(Tcl_Interp *interp,
 			    Object *oPtr, int flags, Tcl_Obj *nameObj,
 			    Tcl_Obj *prefixObj);

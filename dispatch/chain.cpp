@@ -55,6 +55,13 @@ static void	DupMethodNameRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr);
  * representation holds one reference to the chain. The string form is
  * never regenerated (the value always has it before a chain is attached),
  * and the type is not registered with Tcl, so nothing converts to it.
+ *
+ * Each such value also holds the chain's object with Tcl_Preserve. A value
+ * can outlive the object, and even its interpreter; while it carries the
+ * chain, the object's record therefore stays allocated, so no object made
+ * later (in this interpreter or in another one with the same serials and
+ * epochs) can have its address, and the test of a chain against the
+ * receiving object cannot mistake the two.
  */
 
 static const Tcl_ObjType methodNameType = {
@@ -87,6 +94,7 @@ AttachChainToName(Tcl_Obj *nameObj, CallChain *chainPtr)
      */
 
     chainPtr->refCount++;
+    Tcl_Preserve(chainPtr->object);
     (void) TclGetString(nameObj);
     TclFreeIntRep(nameObj);
     nameObj->internalRep.twoPtrValue.ptr1 = chainPtr;
@@ -98,10 +106,12 @@ static void
 FreeMethodNameRep(Tcl_Obj *objPtr)
 {
     CallChain *chainPtr = (CallChain *) objPtr->internalRep.twoPtrValue.ptr1;
+    Object *oPtr = chainPtr->object;
 
     objPtr->internalRep.twoPtrValue.ptr1 = NULL;
     objPtr->typePtr = NULL;
     ReleaseCallChain(chainPtr);
+    Tcl_Release(oPtr);
 }
 
 static void
@@ -110,6 +120,7 @@ DupMethodNameRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
     CallChain *chainPtr = (CallChain *) srcPtr->internalRep.twoPtrValue.ptr1;
 
     chainPtr->refCount++;
+    Tcl_Preserve(chainPtr->object);
     dupPtr->internalRep.twoPtrValue.ptr1 = chainPtr;
     dupPtr->internalRep.twoPtrValue.ptr2 = NULL;
     dupPtr->typePtr = &methodNameType;
@@ -431,11 +442,12 @@ AddMethods(ChainBuilder *bPtr, Tcl_Obj *nameObj, int flags)
 /*
  * Whether a chain found on a name value or in a cache table may serve this
  * call: built for this very object, at the present epochs, with the same
- * flags. The object is identified by address and by the serial kept in the
- * chain, so the test never reads the object the chain was built for, which
- * may be gone (its address then belongs to no object or to another one,
- * with another serial; the address also tells apart objects of different
- * interpreters, whose serials overlap).
+ * flags. The test reads only the chain and the receiving object, never the
+ * object the chain was built for, which may be dead. Its address cannot
+ * have been taken by another object meanwhile (the name value holds the
+ * record, a cache table belongs to the object), so comparing addresses
+ * tells objects apart even across interpreters, whose serials overlap; the
+ * serial kept in the chain is compared as well.
  */
 
 static inline int

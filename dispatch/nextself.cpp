@@ -52,12 +52,20 @@ NextObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 
 /*
  * The name of a method's declarer: its class's object for a class method,
- * else the object; NULL with a message for a record that has neither.
+ * else the object; NULL with a message for a record that has neither. For
+ * the method running in a method frame, the name its call took when it
+ * started, which stays valid when the body has destroyed the declarer.
  */
 
 static Tcl_Obj *
-DeclarerName(Tcl_Interp *interp, Method *mPtr)
+DeclarerName(Tcl_Interp *interp, Method *mPtr, CallFrame *framePtr)
 {
+    Tcl_Obj *nameObj = (framePtr != NULL)
+	    ? VeskFrameDeclarerName(framePtr) : NULL;
+
+    if (nameObj != NULL) {
+	return nameObj;
+    }
     if (mPtr->declaringClass != NULL) {
 	return ObjectNameValue(interp, mPtr->declaringClass->object);
     }
@@ -97,17 +105,18 @@ SetListResult(Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 
 /*
  * Reports a method's declarer and name for "self caller", "self next" and
- * "self target", after checking that it has a declarer.
+ * "self target", after checking that it has a declarer. framePtr is the
+ * frame running the method, or NULL for an entry that is not running.
  */
 
 static int
 SetDeclarerResult(Tcl_Interp *interp, CallChain *chainPtr, Method *mPtr,
-	Tcl_Obj *objectNameObj)
+	CallFrame *framePtr, Tcl_Obj *objectNameObj)
 {
     Tcl_Obj *words[3];
     int numWords = 0;
 
-    words[numWords] = DeclarerName(interp, mPtr);
+    words[numWords] = DeclarerName(interp, mPtr, framePtr);
     if (words[numWords++] == NULL) {
 	return TCL_ERROR;
     }
@@ -173,10 +182,11 @@ SelfObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 
 	return SetDeclarerResult(interp, callerChainPtr,
 		callerChainPtr->entries[callerChainPtr->index].method,
-		ObjectNameValue(interp, callerChainPtr->object));
+		callerPtr, ObjectNameValue(interp, callerChainPtr->object));
     }
     case SELF_CLASS: {
-	Tcl_Obj *declarerObj = DeclarerName(interp, entryPtr->method);
+	Tcl_Obj *declarerObj = DeclarerName(interp, entryPtr->method,
+		framePtr);
 
 	if (declarerObj == NULL) {
 	    return TCL_ERROR;
@@ -213,7 +223,8 @@ SelfObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 	if (chainPtr->index + 1 >= chainPtr->numEntries) {
 	    return TCL_OK;
 	}
-	return SetDeclarerResult(interp, chainPtr, entryPtr[1].method, NULL);
+	return SetDeclarerResult(interp, chainPtr, entryPtr[1].method, NULL,
+		NULL);
     case SELF_OBJECT:
 	Tcl_SetObjResult(interp, ObjectNameValue(interp, chainPtr->object));
 	return TCL_OK;
@@ -224,7 +235,7 @@ SelfObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 	for (int i = chainPtr->index + 1; i < chainPtr->numEntries; i++) {
 	    if (!chainPtr->entries[i].isFilter) {
 		return SetDeclarerResult(interp, chainPtr,
-			chainPtr->entries[i].method, NULL);
+			chainPtr->entries[i].method, NULL, NULL);
 	    }
 	}
 	Tcl_Panic("filtering call chain without terminal non-filter");

@@ -18,7 +18,8 @@
  */
 
 typedef struct MethodFrameData {
-    CallFrame *framePtr;	/* Frame pushed for the body. */
+    CallFrame *framePtr;	/* Frame pushed for the body while it is
+				 * alive; NULL before and after. */
     VeskErrorLineProc *errorLineProc;
 				/* Error-line writer of this call. */
     Tcl_Obj *methodName;	/* Procedure name handed to Tcl: the method's
@@ -36,6 +37,10 @@ typedef struct MethodFrameData {
 				 * still name a declarer that the body has
 				 * destroyed. */
     int skip;			/* Words before the method's arguments. */
+    Command *savedCmdPtr;	/* The procedure's cmdPtr before this call:
+				 * the surrogate of the call of the same
+				 * procedure that this one interrupted, or
+				 * NULL. */
 } MethodFrameData;
 
 static VeskMethodCallProc InvokeProcMethod;
@@ -380,8 +385,8 @@ InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
      * interrupted, whose surrogate is still alive below this one.
      */
 
-    Command *savedCmdPtr = procPtr->cmdPtr;
-
+    dataPtr->framePtr = NULL;
+    dataPtr->savedCmdPtr = procPtr->cmdPtr;
     procPtr->cmdPtr = &dataPtr->command;
 
     const char *procName = TclGetString(dataPtr->methodName);
@@ -425,19 +430,26 @@ InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 		(Tcl_CallFrame *) dataPtr->framePtr, &finished);
 	if (result != TCL_OK || finished) {
 	    TclPopStackFrame(interp);
+	    dataPtr->framePtr = NULL;
 	    goto done;
 	}
     }
 
     /*
      * Tcl 8.6 runs procedure bodies through its non-recursive engine and
-     * no longer exports TclObjInterpProcCore; Tcl_NRCallObjProc runs the
-     * body to completion here, and by the time it returns the frame has
-     * been popped and freed by Tcl.
+     * does not export TclObjInterpProcCore; Tcl_NRCallObjProc runs the body
+     * to completion here instead. The frame pushed above sits on Tcl's
+     * evaluation stack over this call's record; TclNRInterpProcCore puts
+     * the compiled locals over the frame, and Tcl pops the frame and frees
+     * locals and frame (its completion callback does, or the core itself
+     * when binding the arguments fails) before Tcl_NRCallObjProc returns.
+     * This call then frees only its own record, so the stack is released
+     * in reverse order of allocation.
      */
 
     result = Tcl_NRCallObjProc(interp, RunProcMethodBody, dataPtr, objc,
 	    objv);
+    dataPtr->framePtr = NULL;
 
     if (pmPtr->afterBodyProc != NULL) {
 	result = pmPtr->afterBodyProc(pmPtr->hookData, interp, context,
@@ -445,7 +457,7 @@ InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
     }
 
   done:
-    procPtr->cmdPtr = savedCmdPtr;
+    procPtr->cmdPtr = dataPtr->savedCmdPtr;
     TclProcDeleteProc(procPtr);
     Tcl_DecrRefCount(dataPtr->declarerName);
     TclStackFree(interp, dataPtr);
@@ -453,18 +465,57 @@ InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 }
 
 /*
- * The per-call record of the innermost running call of the procedure in the
- * current variable frame, reached through the procedure's surrogate command,
- * which is a field of that record.
+ * The per-call record of the call that pushed a method frame, or NULL when
+ * no procedural call of this file did. The running calls of one procedure
+ * are linked from its cmdPtr (the innermost call's surrogate, a field of
+ * that call's record) through each record's savedCmdPtr; the frame is that
+ * of an inner call unless "uplevel" has made an outer one current.
+ */
+
+static MethodFrameData *
+CallDataOfFrame(CallFrame *framePtr)
+{
+    if (framePtr->procPtr == NULL) {
+	return NULL;
+    }
+    for (Command *cmdPtr = framePtr->procPtr->cmdPtr; cmdPtr != NULL; ) {
+	MethodFrameData *dataPtr = (MethodFrameData *)
+		((char *) cmdPtr - offsetof(MethodFrameData, command));
+
+	if (cmdPtr->clientData != &dataPtr->frameInfo) {
+	    return NULL;
+	}
+	if (dataPtr->framePtr == framePtr) {
+	    return dataPtr;
+	}
+	cmdPtr = dataPtr->savedCmdPtr;
+    }
+    return NULL;
+}
+
+Tcl_Obj *
+VeskFrameDeclarerName(CallFrame *framePtr)
+{
+    MethodFrameData *dataPtr = CallDataOfFrame(framePtr);
+
+    return (dataPtr == NULL) ? NULL : dataPtr->declarerName;
+}
+
+/*
+ * The per-call record of the body that failed: Tcl calls the error-line
+ * writers with the body's frame still current.
  */
 
 static MethodFrameData *
 RunningCallData(Tcl_Interp *interp)
 {
-    Command *cmdPtr = ((Interp *) interp)->varFramePtr->procPtr->cmdPtr;
+    MethodFrameData *dataPtr =
+	    CallDataOfFrame(((Interp *) interp)->varFramePtr);
 
-    return (MethodFrameData *)
-	    ((char *) cmdPtr - offsetof(MethodFrameData, command));
+    if (dataPtr == NULL) {
+	Tcl_Panic("error line of a method without its call");
+    }
+    return dataPtr;
 }
 
 /*

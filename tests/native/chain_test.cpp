@@ -1083,3 +1083,48 @@ TEST_F(ChainTest, NoImplementationAndNoUnknownGivesNoChain)
 		(char *) fPtr->unknownName, &isNew), rootUnknown);
     }
 }
+
+TEST_F(ChainTest, ChainOfADeletedInterpreterIsNeverReused)
+{
+    /*
+     * A name value keeps the chain it carries after the interpreter whose
+     * object the chain was built for is deleted. An interpreter set up the
+     * same way afterwards has an object with the same serial and the same
+     * epochs; it must build its own chain, never take the old one (whose
+     * methods are gone), even if its object got the old one's address.
+     */
+
+    Tcl_Obj *m = Name("m");
+    Object *objects[2];
+
+    for (int round = 0; round < 2; round++) {
+	SCOPED_TRACE(round);
+	Tcl_Interp *other = NewVeskInterp();
+	ASSERT_NE(other, nullptr);
+	Foundation *otherFoundation = (Foundation *) Tcl_GetAssocData(other,
+		VESK_FOUNDATION_KEY, nullptr);
+	Object *k = VESK_FN(Tcl_NewObjectInstance)(other,
+		otherFoundation->classClass, "::K", nullptr, -1, nullptr, 0);
+	ASSERT_NE(k, nullptr);
+	VESK_FN(Tcl_NewClassMethod)(other, k->asClass, Name("m"), 1,
+		&loggingType, Does({}));
+	objects[round] = VESK_FN(Tcl_NewObjectInstance)(other, k->asClass,
+		"::o", nullptr, -1, nullptr, 0);
+	ASSERT_NE(objects[round], nullptr);
+
+	runs.clear();
+	Tcl_Obj *objv[2] = { Name("::o"), m };
+	EXPECT_EQ(Tcl_EvalObjv(other, 2, objv, 0), TCL_OK)
+		<< Tcl_GetStringResult(other);
+	ASSERT_EQ(runs.size(), 1u);
+	EXPECT_EQ(runs[0].object, objects[round]);
+	ASSERT_NE(ChainOn(m), nullptr);
+	EXPECT_EQ(ChainOn(m)->object, objects[round]);
+	Tcl_DeleteInterp(other);
+
+	/* Read after the interpreter is gone: the record must still be. */
+	EXPECT_EQ(ChainOn(m)->object->serial, ChainOn(m)->objectSerial);
+    }
+    EXPECT_NE(objects[0], objects[1])
+	    << "the value's chain keeps the first record allocated";
+}

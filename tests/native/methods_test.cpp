@@ -194,6 +194,14 @@ TEST_F(MethodsTest, NamelessRecordIsFiledNowhere)
 	VeskFree(again);
 	EXPECT_EQ(rmPtr->deletions, 0);
     }
+
+    /*
+     * Constructors are nameless records too.
+     */
+
+    ASSERT_NE(fPtr->classClass->constructor, nullptr);
+    EXPECT_EQ(VESK_FN(Tcl_MethodName)(fPtr->classClass->constructor),
+	    nullptr);
 }
 
 TEST_F(MethodsTest, VisibilityBitsFromIsPublic)
