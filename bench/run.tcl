@@ -1452,11 +1452,15 @@ proc ::bench::main {argv} {
     }
     if {$opt(-child) ne ""} {
 	child
-    } elseif {$opt(-callgrind) ne ""} {
+	return
+    }
+    if {$opt(-callgrind) ne ""} {
 	callgrindMode
     } else {
 	runAll
     }
+    file delete -force [tmpDir]
+    return
 }
 
 ::bench::main $::argv
