@@ -574,7 +574,7 @@ proc ::bench::emitErr {key message} {
     flush stdout
 }
 
-# Defines ::BenchBody as the snippet unrolled 50 times.
+# Defines the proc name whose body is the snippet unrolled 50 times.
 proc ::bench::makeBody {name snippet} {
     variable unroll
     proc $name {} [string repeat "$snippet\n" $unroll]
@@ -1393,9 +1393,12 @@ proc ::bench::report {groups cg} {
     append md "- Command: `$command`\n"
     append md "- Method: best of 5 runs of `time`, 50 operations unrolled\
 	    per iteration; every system in child processes of its own.\
-	    Ratios are to the plain-proc figure of the same run (for the\
-	    self-call and chain rows, to the proc equivalent named in the\
-	    second column)."
+	    Each ratio is to the plain-proc figure (for the self-call, chain,\
+	    mixin and filter rows, to the proc equivalent named in the\
+	    second column) timed in the same process, its runs alternating\
+	    with the figure's own, so that machine load cancels out; the\
+	    second column shows the figures of a process that runs only the\
+	    procs."
     if {$opt(-quick)} {
 	append md " Quick mode: shorter runs, smaller scaling sizes."
     }
@@ -1403,21 +1406,32 @@ proc ::bench::report {groups cg} {
     if {"calls" in $groups} {
 	append md "## Scenarios\n\n[callTable]\n"
     }
-    foreach {group title} {
-	depth {Call cost against inheritance depth (method at the root)}
+    foreach {group title note} {
+	depth {Call cost against inheritance depth}
+	    {The method is defined on the root of a single-inheritance\
+	    chain of that depth and called on an instance of its leaf.}
 	methods {Call cost against methods per class}
+	    {The class has that many methods; one of them is called.}
 	live {Call cost against live objects of the class}
+	    {Objects are added between the rows; the first one is called.}
     } {
 	if {$group in $groups} {
-	    append md "## $title\n\n[scaleTable $group $group]\n"
+	    append md "## $title\n\n$note\n\n[scaleTable $group $group]\n"
 	}
     }
     if {"stale" in $groups} {
 	append md "## First call on each of N objects after a class-level\
-		definition change\n\n[staleTable]\n"
+		definition change\n\nOne pass calls the method once on each\
+		object right after a method of the class was redefined (all\
+		cached chains stale); \"warm\" is the same pass with nothing\
+		changed.\n\n[staleTable]\n"
     }
     if {"classdestroy" in $groups} {
-	append md "## Destroying a class with many instances\n\n[classTable]\n"
+	append md "## Destroying a class with many instances\n\nOne\
+		destruction of the class, and one listing of its instances\
+		(`info class instances` or the system's equivalent). Instances\
+		that survive their class were left alive by the system.\n\n"
+	append md [classTable]\n
     }
     if {"memory" in $groups} {
 	append md "## Resident memory per object\n\n[memoryTable]\n"

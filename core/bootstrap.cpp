@@ -39,9 +39,11 @@ static const char *const ownNamespaces[] = {
 };
 
 static void
-FoundationRelease(ClientData clientData, Tcl_Interp *)
+FoundationRelease(ClientData clientData, Tcl_Interp *interp)
 {
     Foundation *fPtr = (Foundation *) clientData;
+
+    ForgetFoundation(interp);
 
     /*
      * Tcl calls this as it deletes the association, so it must not ask for

@@ -9,10 +9,48 @@
 
 #include "veskPrivate.h"
 
+/*
+ * Every method call needs the Foundation, and the associated-data lookup
+ * hashes its string key each time, so each thread remembers the last
+ * interpreter it asked for. An interpreter is only used by the thread that
+ * made it, and ForgetFoundation (called as the Foundation is released, on
+ * that thread) clears the entry, so it never names a freed record.
+ */
+
+static thread_local struct {
+    Tcl_Interp *interp;
+    Foundation *fPtr;
+} lastFoundation;
+
 Foundation *
 GetFoundation(Tcl_Interp *interp)
 {
-    return (Foundation *) Tcl_GetAssocData(interp, VESK_FOUNDATION_KEY, NULL);
+    if (interp == lastFoundation.interp) {
+	return lastFoundation.fPtr;
+    }
+
+    /*
+     * No association (not loaded, or already released while the
+     * interpreter is being deleted) is not remembered.
+     */
+
+    Foundation *fPtr = (Foundation *)
+	    Tcl_GetAssocData(interp, VESK_FOUNDATION_KEY, NULL);
+
+    if (fPtr != NULL) {
+	lastFoundation.interp = interp;
+	lastFoundation.fPtr = fPtr;
+    }
+    return fPtr;
+}
+
+void
+ForgetFoundation(Tcl_Interp *interp)
+{
+    if (interp == lastFoundation.interp) {
+	lastFoundation.interp = NULL;
+	lastFoundation.fPtr = NULL;
+    }
 }
 
 /*

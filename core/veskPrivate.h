@@ -294,6 +294,7 @@ typedef struct CoreMethodEntry {
  */
 
 VESK_INTERNAL Foundation *GetFoundation(Tcl_Interp *interp);
+VESK_INTERNAL void	ForgetFoundation(Tcl_Interp *interp);
 VESK_INTERNAL void	LinkInstance(Object *oPtr, Class *clsPtr);
 VESK_INTERNAL void	UnlinkInstance(Object *oPtr, Class *clsPtr);
 VESK_INTERNAL void	LinkSubclass(Class *subPtr, Class *superPtr);

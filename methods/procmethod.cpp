@@ -329,13 +329,17 @@ InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 
     /*
      * The body may redefine or delete this method, which deletes the
-     * ProcMethod at once: the hold keeps the record (and its hookData,
-     * released only at the record's final free) for the steps after the
-     * body. The procedure gets a reference of this call's own so that its
-     * cmdPtr can be put back when the body has returned.
+     * ProcMethod at once. Only its hooks read the record once the body has
+     * started (frameInfoProc while it runs, afterBodyProc after it), so only
+     * a record with hooks is held, keeping it and its hookData (released at
+     * the record's final free) for them; a plain method's call takes no hold.
+     * The procedure gets a reference of this call's own so that its cmdPtr
+     * can be put back when the body has returned.
      */
 
-    PreserveGuard procMethodHold(pmPtr);
+    bool hasHooks = pmPtr->beforeBodyProc != NULL
+	    || pmPtr->afterBodyProc != NULL || pmPtr->frameInfoProc != NULL;
+    PreserveGuard procMethodHold(hasHooks ? pmPtr : NULL);
 
     procPtr->refCount++;
 
@@ -451,7 +455,7 @@ InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 	    objv);
     dataPtr->framePtr = NULL;
 
-    if (pmPtr->afterBodyProc != NULL) {
+    if (hasHooks && pmPtr->afterBodyProc != NULL) {
 	result = pmPtr->afterBodyProc(pmPtr->hookData, interp, context,
 		context->object->namespacePtr, result);
     }
