@@ -46,6 +46,7 @@ namespace eval ::bench {
 # three nested procs).
 set ::bench::scenarios {
     call	{public call, one argument}		proc1
+    alt		{public call, two objects in turn}	proc1
     my		{self-call through my}			proc2
     next	{three-level next chain}		proc3
     mixin	{class mixin calling next}		proc2
@@ -81,8 +82,9 @@ proc ::bench::sizes {what} {
 #
 # Each system is a namespace under ::bench::sys with the procs
 #	load			loads the system; errors when it is missing
-#	scenario key		{setup script, call snippet, expected result}
-#				or {} when the system lacks the feature
+#	scenario key		{setup script, call snippet, expected result
+#				?, operations in the snippet?} or {} when
+#				the system lacks the feature
 #	depth d / methods n	the same for the scaling tables
 #	class cls vars		script defining class cls: method m {x}, method
 #				other, trivial constructor (setting two
@@ -177,6 +179,13 @@ namespace eval ::bench::sys::ensemble {
 		    proc m {self x} {return $x}}
 		::Ens::create EnsCall ::ecall} {ecall m 1} 1}
 	    }
+	    alt {
+		return {{::Ens::defclass EnsAlt {
+		    proc init {self} {return}
+		    proc m {self x} {return $x}}
+		::Ens::create EnsAlt ::ealt1; ::Ens::create EnsAlt ::ealt2}
+		{ealt1 m 1; ealt2 m 1} 1 2}
+	    }
 	    my {
 		return {{::Ens::defclass EnsMy {
 		    proc init {self} {return}
@@ -251,6 +260,11 @@ namespace eval ::bench::sys::vesk {
 	    call {
 		return {{::ka::class create VCall {method m {x} {return $x}}
 		VCall create vcall} {vcall m 1} 1}
+	    }
+	    alt {
+		return {{::ka::class create VAlt {method m {x} {return $x}}
+		VAlt create valt1; VAlt create valt2}
+		{valt1 m 1; valt2 m 1} 1 2}
 	    }
 	    my {
 		return {{::ka::class create VMy {
@@ -344,6 +358,10 @@ namespace eval ::bench::sys::itcl {
 		return {{itcl::class ICall {method m {x} {return $x}}
 		ICall icall} {icall m 1} 1}
 	    }
+	    alt {
+		return {{itcl::class IAlt {method m {x} {return $x}}
+		IAlt ialt1; IAlt ialt2} {ialt1 m 1; ialt2 m 1} 1 2}
+	    }
 	    my {
 		return {{itcl::class IMy {
 		    method m {x} {m2 $x}
@@ -410,6 +428,11 @@ namespace eval ::bench::sys::xotcl {
 	    call {
 		return {{Class XCall; XCall instproc m {x} {return $x}
 		XCall create xcall} {xcall m 1} 1}
+	    }
+	    alt {
+		return {{Class XAlt; XAlt instproc m {x} {return $x}
+		XAlt create xalt1; XAlt create xalt2}
+		{xalt1 m 1; xalt2 m 1} 1 2}
 	    }
 	    my {
 		return {{Class XMy
@@ -502,6 +525,11 @@ namespace eval ::bench::sys::snit {
 		return {{snit::type SCall {method m {x} {return $x}}
 		SCall create scall} {scall m 1} 1}
 	    }
+	    alt {
+		return {{snit::type SAlt {method m {x} {return $x}}
+		SAlt create salt1; SAlt create salt2}
+		{salt1 m 1; salt2 m 1} 1 2}
+	    }
 	    my {
 		return {{snit::type SMy {
 		    method m {x} {$self m2 $x}
@@ -574,10 +602,11 @@ proc ::bench::emitErr {key message} {
     flush stdout
 }
 
-# Defines the proc name whose body is the snippet unrolled 50 times.
-proc ::bench::makeBody {name snippet} {
+# Defines the proc name whose body is the snippet unrolled to 50
+# operations; a snippet may hold ops operations (50 must be a multiple).
+proc ::bench::makeBody {name snippet {ops 1}} {
     variable unroll
-    proc $name {} [string repeat "$snippet\n" $unroll]
+    proc $name {} [string repeat "$snippet\n" [expr {$unroll / $ops}]]
 }
 
 # Calibrated iteration count of body: one run lasts about 50 ms (10 ms in
@@ -609,8 +638,8 @@ proc ::bench::bestTimes {bodies} {
 
 # Times the unrolled snippet, alternating with the proc-equivalent
 # scenario base when one is named; emits key and key/base.
-proc ::bench::timeSnippet {key snippet base} {
-    makeBody ::BenchBody $snippet
+proc ::bench::timeSnippet {key snippet base {ops 1}} {
+    makeBody ::BenchBody $snippet $ops
     if {$base eq ""} {
 	emit $key [lindex [bestTimes ::BenchBody] 0]
 	return
@@ -630,14 +659,17 @@ proc ::bench::timeCase {key case base} {
 	emitNa $key "not available"
 	return
     }
-    lassign $case setup snippet expect
+    lassign $case setup snippet expect ops
+    if {$ops eq ""} {
+	set ops 1
+    }
     if {[catch {
 	uplevel #0 $setup
 	set got [uplevel #0 $snippet]
 	if {$expect ne "-" && $got ne $expect} {
 	    error "returned \"$got\", expected \"$expect\""
 	}
-	timeSnippet $key $snippet $base
+	timeSnippet $key $snippet $base $ops
     } msg]} {
 	emitErr $key $msg
     }
@@ -811,7 +843,10 @@ proc ::bench::group.memory {sys} {
 proc ::bench::group.cg {sys} {
     variable opt
     set key $opt(-cg)
-    lassign [sysCall $sys scenario $key] setup snippet expect
+    lassign [sysCall $sys scenario $key] setup snippet expect ops
+    if {$ops eq ""} {
+	set ops 1
+    }
     if {$snippet eq ""} {
 	error "$sys has no scenario $key"
     }
@@ -820,7 +855,7 @@ proc ::bench::group.cg {sys} {
     if {$expect ne "-" && $got ne $expect} {
 	error "$key returned \"$got\", expected \"$expect\""
     }
-    makeBody ::BenchBody $snippet
+    makeBody ::BenchBody $snippet $ops
     ::BenchBody
     time ::BenchBody $opt(-iters)
 }
