@@ -16,6 +16,12 @@
 #		    ?-results file? ?-noresults? ?-nocallgrind? ?-command text?
 #	    run.tcl -callgrind scenario,... ?-system name? ?-profile n? ?-lib dir?
 #
+#	Systems: proc ensemble vesk itcl xotcl snit. Groups: calls depth
+#	methods live stale classdestroy memory. -callgrind prints the
+#	instructions per operation of each scenario (default system vesk) and
+#	of its proc equivalent; -profile n adds the n functions that take most
+#	of them, for vesk and proc only: the peers are measured as black boxes.
+#
 #	Timed figures are the best of 5 runs of [time] over a generated body
 #	of 50 unrolled operations, divided by 50.
 
@@ -1160,7 +1166,7 @@ proc ::bench::verdict {value limit} {
 }
 
 proc ::bench::fmtRatio {v} {
-    return [expr {[isNumber $v] ? [format %.2fx $v] : $v}]
+    return [expr {[isNumber $v] ? [format %.3fx $v] : $v}]
 }
 
 # The smallest of the figures produced by script for each system (with
@@ -1220,6 +1226,15 @@ proc ::bench::targetLines {} {
     set rel [expr {[isNumber $v] && [isNumber $best] ? $v / $best : "n/a"}]
     lappend lines "memory per object: [fmtRatio $rel] of the leanest peer\
 	    (at most 1x): [verdict $rel 1.0]"
+
+    # Flat across objects also means that a warm call costs the same
+    # whether or not the previous call went to another object.
+    set single [ratioOf vesk call proc1]
+    set alt [ratioOf vesk alt proc1]
+    set rel [expr {[isNumber $single] && [isNumber $alt]
+	    ? $alt / $single : "n/a"}]
+    lappend lines "call on two objects in turn: [fmtRatio $rel] of the call\
+	    on one object (within 10%): [verdict $rel 1.1]"
 
     foreach what {depth methods live} {
 	set values [lmap n [sizes $what] {ratioOf vesk $what.$n proc1}]

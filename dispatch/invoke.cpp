@@ -12,14 +12,21 @@
 /*
  * Holds every method of the chain, in order, so that a method deleted while
  * the chain runs stays allocated (and reachable by continuing) until the run
- * that took the holds ends.
+ * that took the holds ends. The declaring class of each class method is held
+ * too: a script run by an earlier entry may destroy that class, and the
+ * later entry must still be able to see that it did (CLS_DYING).
  */
 
 void
 PreserveChainMethods(CallChain *chainPtr)
 {
     for (int i = 0; i < chainPtr->numEntries; i++) {
-	Tcl_Preserve(chainPtr->entries[i].method);
+	Method *mPtr = chainPtr->entries[i].method;
+
+	Tcl_Preserve(mPtr);
+	if (mPtr->declaringClass != NULL) {
+	    Tcl_Preserve(mPtr->declaringClass);
+	}
     }
 }
 
@@ -27,7 +34,12 @@ void
 ReleaseChainMethods(CallChain *chainPtr)
 {
     for (int i = 0; i < chainPtr->numEntries; i++) {
-	Tcl_Release(chainPtr->entries[i].method);
+	Method *mPtr = chainPtr->entries[i].method;
+
+	if (mPtr->declaringClass != NULL) {
+	    Tcl_Release(mPtr->declaringClass);
+	}
+	Tcl_Release(mPtr);
     }
 }
 
@@ -48,6 +60,22 @@ InvokeChainEntry(Tcl_Interp *interp, CallChain *chainPtr, int objc,
 
     if (index == 0) {
 	PreserveChainMethods(chainPtr);
+    }
+
+    /*
+     * A class dismantled while the run went on (an earlier entry destroyed
+     * it and the whole cascade has finished) has released its methods' and
+     * its namespace's state; none of its methods may run any more.
+     */
+
+    if (mPtr->declaringClass != NULL
+	    && (mPtr->declaringClass->flags & CLS_DYING)) {
+	if (index == 0) {
+	    ReleaseChainMethods(chainPtr);
+	}
+	Tcl_AppendResult(interp, "the class declaring the method has been "
+		"destroyed", NULL);
+	return TCL_ERROR;
     }
 
     /*

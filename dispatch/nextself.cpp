@@ -43,9 +43,19 @@ NextObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
      * its upvar and uplevel reach the frame this method's would.
      */
 
+    /*
+     * The implementations of a chain standing in for a missing method find
+     * that method's name at the word before the skipped count, where the
+     * object command put it. Through next the name is next's first
+     * argument, so one more word counts as skipped.
+     */
+
+    CallChain *chainPtr = (CallChain *) framePtr->clientData;
+    int skip = (chainPtr->flags & CHAIN_UNKNOWN) ? 2 : 1;
+
     iPtr->varFramePtr = framePtr->callerVarPtr;
-    int result = Tcl_ObjectContextInvokeNext(interp,
-	    (ObjectContext *) framePtr->clientData, objc, objv, 1);
+    int result = Tcl_ObjectContextInvokeNext(interp, chainPtr, objc, objv,
+	    skip);
     iPtr->varFramePtr = framePtr;
     return result;
 }
