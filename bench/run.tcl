@@ -1290,6 +1290,10 @@ proc ::bench::functionCounts {file} {
 	    regsub { \[[^\]]*\]$} $fn {} fn
 	    regsub {'\d+$} $fn {} fn
 	    regsub {^\?\?\?:} $fn {} fn
+	    # Plain names: no source path, symbol version or C++ signature.
+	    regsub {^[^ ]*/[^/: ]*:} $fn {} fn
+	    regsub {@@.*$} $fn {} fn
+	    regsub {^([A-Za-z_][A-Za-z0-9_:]*)\(.*$} $fn {\1} fn
 	    if {[string match 0x* $fn] && $lib ne ""} {
 		set fn "[file tail $lib] $fn"
 	    }
@@ -1327,35 +1331,38 @@ proc ::bench::instructionsPerCall {sys key profile} {
     return [list $per $top]
 }
 
-proc ::bench::callgrindMode {} {
-    variable opt
+# The lines of the instruction-count report for the scenarios keys of sys:
+# instructions per operation, those of the proc equivalent, and for the
+# scenarios in profiled the profile functions that take most of them.
+proc ::bench::callgrindLines {sys keys profiled profile} {
     variable scenarios
-    set sys $opt(-system)
-    if {$opt(-profile) > 0 && $sys ni {vesk proc}} {
+    if {$profile > 0 && $sys ni {vesk proc}} {
 	# The peers are measured as black boxes only.
 	error "-profile is for vesk and proc only"
     }
     set lines {}
-    foreach key [split $opt(-callgrind) ,] {
+    foreach key $keys {
 	set base {}
 	foreach {k label b} $scenarios {
 	    if {$k eq $key} {
 		set base $b
 	    }
 	}
-	lassign [instructionsPerCall $sys $key $opt(-profile)] per top
+	set n [expr {$key in $profiled ? $profile : 0}]
+	lassign [instructionsPerCall $sys $key $n] per top
 	set line [format "%-8s %-8s %8.0f instructions per call" \
 		$key $sys $per]
 	if {$base ne ""} {
-	    lassign [instructionsPerCall proc $base 0] bper
-	    append line [format "   %s %.0f (%.2fx)" $base $bper \
-		    [expr {$per / $bper}]]
+	    if {![info exists baseCount($base)]} {
+		set baseCount($base) [lindex [instructionsPerCall proc $base 0] 0]
+	    }
+	    append line [format "   %s %.0f (%.2fx)" $base $baseCount($base) \
+		    [expr {$per / $baseCount($base)}]]
 	}
-	puts $line
 	lappend lines $line
 	foreach entry $top {
 	    lassign $entry fn d
-	    puts [format "    %8.1f  %s" $d $fn]
+	    lappend lines [format "    %8.1f  %s" $d $fn]
 	}
     }
     return $lines
@@ -1378,6 +1385,7 @@ proc ::bench::machine {} {
 
 proc ::bench::runAll {} {
     variable opt
+    variable result
     set groups {calls depth methods live stale classdestroy memory}
     if {$opt(-groups) ne ""} {
 	set groups [split $opt(-groups) ,]
@@ -1392,14 +1400,13 @@ proc ::bench::runAll {} {
 	}
     }
     set cg {}
-    if {!$opt(-nocallgrind) && [auto_execok valgrind] ne ""
+    if {!$opt(-nocallgrind) && "vesk" in [selectedSystems]
+	    && ![info exists result(vesk,unavailable)]
+	    && [auto_execok valgrind] ne ""
 	    && [auto_execok callgrind_annotate] ne ""} {
-	progress "callgrind: call, my, next"
+	progress "callgrind: call, alt, my, next"
 	if {[catch {
-	    set saved $opt(-callgrind)
-	    set opt(-callgrind) call,my,next
-	    set cg [callgrindMode]
-	    set opt(-callgrind) $saved
+	    set cg [callgrindLines vesk {call alt my next} call 12]
 	} msg]} {
 	    progress "  callgrind: $msg"
 	    set cg [list "callgrind failed: [lindex [split $msg \n] 0]"]
@@ -1487,7 +1494,10 @@ proc ::bench::report {groups cg} {
 	append md "## Resident memory per object\n\n[memoryTable]\n"
     }
     if {[llength $cg]} {
-	append md "## Instructions per call (callgrind, Vesk)\n\n```\n"
+	append md "## Instructions per call (callgrind, Vesk)\n\nThe difference\
+		of two runs with different iteration counts over the\
+		difference in calls; for the public call, the functions that\
+		take most of them (instructions per call).\n\n```\n"
 	append md [join $cg \n]\n```\n\n
     }
     append md "## Targets\n\n"
@@ -1519,7 +1529,8 @@ proc ::bench::main {argv} {
 	return
     }
     if {$opt(-callgrind) ne ""} {
-	callgrindMode
+	set keys [split $opt(-callgrind) ,]
+	puts [join [callgrindLines $opt(-system) $keys $keys $opt(-profile)] \n]
     } else {
 	runAll
     }
@@ -1527,4 +1538,7 @@ proc ::bench::main {argv} {
     return
 }
 
-::bench::main $::argv
+if {[catch {::bench::main $::argv} msg]} {
+    puts stderr "run.tcl: $msg"
+    exit 1
+}

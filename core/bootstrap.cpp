@@ -44,6 +44,9 @@ FoundationRelease(ClientData clientData, Tcl_Interp *interp)
     Foundation *fPtr = (Foundation *) clientData;
 
     ForgetFoundation(interp);
+    if (fPtr->bodyNamespace != NULL) {
+	((Namespace *) fPtr->bodyNamespace)->deleteProc = NULL;
+    }
 
     /*
      * Tcl calls this as it deletes the association, so it must not ask for
@@ -55,6 +58,17 @@ FoundationRelease(ClientData clientData, Tcl_Interp *interp)
     Tcl_DecrRefCount(fPtr->constructorName);
     Tcl_DecrRefCount(fPtr->destructorName);
     VeskFree(fPtr);
+}
+
+/*
+ * A script may delete the namespace procedural bodies are compiled in; they
+ * are then compiled in the namespace they run in.
+ */
+
+static void
+BodyNamespaceGone(ClientData clientData)
+{
+    ((Foundation *) clientData)->bodyNamespace = NULL;
 }
 
 static Tcl_Obj *
@@ -79,6 +93,11 @@ MakeFoundation(Tcl_Interp *interp)
 	    NULL);
     fPtr->helpersNamespace = Tcl_CreateNamespace(interp, "::ka::Helpers",
 	    NULL, NULL);
+
+    fPtr->bodyNamespace = Tcl_CreateNamespace(interp, "::ka::Helpers::Bodies",
+	    fPtr, BodyNamespaceGone);
+    TclSetNsPath((Namespace *) fPtr->bodyNamespace, 1,
+	    &fPtr->helpersNamespace);
 
     fPtr->epoch = 0;
     fPtr->objectCounter = 0;

@@ -126,6 +126,12 @@ typedef struct Foundation {
     Tcl_Obj *unknownName;	/* "unknown", one reference. */
     Tcl_Obj *constructorName;	/* "<constructor>", one reference. */
     Tcl_Obj *destructorName;	/* "<destructor>", one reference. */
+    Tcl_Namespace *bodyNamespace;	/* ::ka::Helpers::Bodies: empty, with
+					 * the path of a plain object; the
+					 * namespace procedural bodies are
+					 * compiled in (methods/procmethod.cpp)
+					 * so that one compiled body serves
+					 * every object. */
 } Foundation;
 
 /*

@@ -88,6 +88,56 @@ DeclarerOf(Method *mPtr)
 }
 
 /*
+ * Tcl keeps one compiled body per procedure and recompiles it whenever it
+ * is asked for it in another namespace than the one it was compiled in. A
+ * class method runs in the namespace of each object it is called on, so
+ * calling it on two objects in turn would recompile it at every call.
+ * Bodies are therefore compiled in one namespace of the interpreter's own
+ * (the Foundation's bodyNamespace) and run in the object's, whenever the
+ * two compile alike: the compiler consults a namespace only for commands
+ * that shadow compiled ones, for resolvers and along its path, and running
+ * bytecode checks the namespace's resolver epoch. Two namespaces with no
+ * resolvers, the same path and resolver epoch, and no command but "my"
+ * (every plain object's namespace, unless a script changes it) give the
+ * same bytecode. Otherwise the body is compiled in the namespace it runs
+ * in. Command names in the bytecode are resolved when it runs, in the
+ * namespace of the running frame.
+ */
+
+static int
+CompilesAlike(Tcl_Interp *interp, Namespace *runNsPtr, Namespace *nsPtr)
+{
+    if (runNsPtr->resolverEpoch != nsPtr->resolverEpoch
+	    || runNsPtr->cmdTable.numEntries > 1
+	    || nsPtr->cmdTable.numEntries > 1
+	    || runNsPtr->cmdResProc != NULL || runNsPtr->varResProc != NULL
+	    || runNsPtr->compiledVarResProc != NULL
+	    || ((Interp *) interp)->resolverPtr != NULL
+	    || runNsPtr->commandPathLength != nsPtr->commandPathLength) {
+	return 0;
+    }
+    for (int i = 0; i < nsPtr->commandPathLength; i++) {
+	if (runNsPtr->commandPathArray[i].nsPtr
+		!= nsPtr->commandPathArray[i].nsPtr) {
+	    return 0;
+	}
+    }
+    return 1;
+}
+
+static Tcl_Namespace *
+CompileNamespace(Tcl_Interp *interp, Tcl_Namespace *runNsPtr)
+{
+    Tcl_Namespace *bodyNsPtr = GetFoundation(interp)->bodyNamespace;
+
+    if (bodyNsPtr != NULL && CompilesAlike(interp, (Namespace *) runNsPtr,
+	    (Namespace *) bodyNsPtr)) {
+	return bodyNsPtr;
+    }
+    return runNsPtr;
+}
+
+/*
  * The word naming the kind of declarer in error lines and frame information.
  */
 
@@ -396,7 +446,8 @@ InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
     const char *procName = TclGetString(dataPtr->methodName);
 
     result = TclProcCompileProc(interp, procPtr, procPtr->bodyPtr,
-	    (Namespace *) nsPtr, "body of method", procName);
+	    (Namespace *) CompileNamespace(interp, nsPtr),
+	    "body of method", procName);
     if (result != TCL_OK) {
 	goto done;
     }
