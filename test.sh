@@ -1,9 +1,11 @@
 #!/bin/sh
-# Builds and runs the whole test suite twice: the normal build, then the
-# AddressSanitizer + UndefinedBehaviorSanitizer build (any report fails).
+# Builds and runs the whole test suite three times: the normal build, the
+# AddressSanitizer + UndefinedBehaviorSanitizer build (any report fails),
+# and the Debug build, whose script tests then run again under valgrind's
+# memcheck (any invalid access or definite leak fails).
 set -e
 . "$(dirname "$0")/tools.sh"
-need_packages
+need_packages valgrind
 
 status=0
 echo "== normal build"
@@ -16,6 +18,26 @@ build "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON
     ASAN_OPTIONS="detect_leaks=1:exitcode=23" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --output-on-failure -j "$(nproc)") || status=1
+
+echo "== debug build, then its script tests under valgrind memcheck"
+build "$top/build-debug" -DCMAKE_BUILD_TYPE=Debug
+(cd "$top/build-debug" && ctest --output-on-failure -j "$(nproc)") || status=1
+# One valgrind per test file, as many at once as there are processors; a
+# file's log is shown only when it fails.
+ls "$top"/tests/*.test | xargs -P "$(nproc)" -n 1 sh -c '
+    log=$(mktemp)
+    if VESK_LIBRARY_DIR="$0/build-debug/lib" VESK_SOURCE_DIR="$0" \
+	    valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
+	    --errors-for-leak-kinds=definite --show-leak-kinds=definite -q \
+	    "$0/build-debug/vesksh" "$0/tests/run.tcl" "$1" >"$log" 2>&1; then
+	echo "valgrind clean: $(basename "$1")"
+	rm -f "$log"
+    else
+	echo "valgrind FAILED: $1"
+	cat "$log"
+	rm -f "$log"
+	exit 1
+    fi' "$top" || status=1
 
 [ $status = 0 ] && echo "all suites passed" || echo "FAILED"
 exit $status

@@ -26,6 +26,33 @@ CreateObjectNamespace(Tcl_Interp *interp, const char *nsName, Object *oPtr)
     return nsPtr;
 }
 
+/*
+ * The namespace path of an object's namespace: ::ka::Helpers (where next and
+ * self are), and for a class also ::ka. A namespace that a script has
+ * deleted is left out.
+ */
+
+static void
+SetObjectPath(Tcl_Interp *interp, Foundation *fPtr, Tcl_Namespace *nsPtr,
+	int isClass)
+{
+    Tcl_Namespace *path[2];
+    int length = 0;
+
+    path[length] = LiveSystemNamespace(interp, fPtr->helpersNamespace,
+	    "::ka::Helpers");
+    if (path[length] != NULL) {
+	length++;
+    }
+    if (isClass) {
+	path[length] = LiveSystemNamespace(interp, fPtr->kaNamespace, "::ka");
+	if (path[length] != NULL) {
+	    length++;
+	}
+    }
+    TclSetNsPath((Namespace *) nsPtr, length, path);
+}
+
 Object *
 MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
 {
@@ -50,8 +77,7 @@ MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
     oPtr->namespacePtr = nsPtr;
     oPtr->serial = fPtr->objectCounter;
 
-    Namespace *path[1] = { (Namespace *) fPtr->helpersNamespace };
-    TclSetNsPath((Namespace *) nsPtr, 1, (Tcl_Namespace **) path);
+    SetObjectPath(interp, fPtr, nsPtr, 0);
 
     oPtr->selfClass = fPtr->objectClass;
     Tcl_InitObjHashTable(&oPtr->methods);
@@ -101,8 +127,7 @@ MakeClass(Tcl_Interp *interp, Object *oPtr, Foundation *fPtr)
     clsPtr->object = oPtr;
     oPtr->selfClass = fPtr->classClass;
 
-    Tcl_Namespace *path[2] = { fPtr->helpersNamespace, fPtr->kaNamespace };
-    TclSetNsPath((Namespace *) oPtr->namespacePtr, 2, path);
+    SetObjectPath(interp, fPtr, oPtr->namespacePtr, 1);
     oPtr->asClass = clsPtr;
 
     clsPtr->superclasses = (Class **) VeskAlloc(sizeof(Class *));

@@ -54,6 +54,23 @@ ForgetFoundation(Tcl_Interp *interp)
 }
 
 /*
+ * One of the namespaces the Foundation names (::ka, ::ka::define,
+ * ::ka::Helpers), or NULL once a script has deleted it: a deleted namespace
+ * is no longer found under its name, and its record may be freed, so the
+ * pointer is only compared, never followed, until the lookup has found it.
+ */
+
+Tcl_Namespace *
+LiveSystemNamespace(Tcl_Interp *interp, Tcl_Namespace *nsPtr,
+	const char *name)
+{
+    if (Tcl_FindNamespace(interp, name, NULL, TCL_GLOBAL_ONLY) != nsPtr) {
+	return NULL;
+    }
+    return nsPtr;
+}
+
+/*
  * Appends elemPtr to a growable array of pointers. No duplicate check: an
  * element appended twice is listed twice.
  */

@@ -301,6 +301,8 @@ typedef struct CoreMethodEntry {
 
 VESK_INTERNAL Foundation *GetFoundation(Tcl_Interp *interp);
 VESK_INTERNAL void	ForgetFoundation(Tcl_Interp *interp);
+VESK_INTERNAL Tcl_Namespace *LiveSystemNamespace(Tcl_Interp *interp,
+			    Tcl_Namespace *nsPtr, const char *name);
 VESK_INTERNAL void	LinkInstance(Object *oPtr, Class *clsPtr);
 VESK_INTERNAL void	UnlinkInstance(Object *oPtr, Class *clsPtr);
 VESK_INTERNAL void	LinkSubclass(Class *subPtr, Class *superPtr);

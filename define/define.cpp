@@ -132,10 +132,16 @@ DefineObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
      */
 
     PreserveGuard objectHold(oPtr);
-    Foundation *fPtr = GetFoundation(interp);
+    Tcl_Namespace *defineNsPtr = LiveSystemNamespace(interp,
+	    GetFoundation(interp)->defineNamespace, "::ka::define");
     Tcl_CallFrame *framePtr;
 
-    if (TclPushStackFrame(interp, &framePtr, fPtr->defineNamespace,
+    if (defineNsPtr == NULL) {
+	Tcl_AppendResult(interp, "namespace \"::ka::define\" has been deleted",
+		NULL);
+	return TCL_ERROR;
+    }
+    if (TclPushStackFrame(interp, &framePtr, defineNsPtr,
 	    FRAME_KIND_DEFINE) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -148,7 +154,7 @@ DefineObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
     if (objc == 3) {
 	result = RunDefinitionScript(interp, objv[1], objv[2]);
     } else {
-	result = RunSubcommand(interp, fPtr->defineNamespace, objc, objv);
+	result = RunSubcommand(interp, defineNsPtr, objc, objv);
     }
     TclPopStackFrame(interp);
     return result;
