@@ -6,9 +6,9 @@
 #	scenarios, and prints tables of nanoseconds per operation with each
 #	figure's ratio to the plain-proc figure of the same run.
 #
-#	Every system is measured in child processes of its own (one per group
-#	of measurements), so that systems and heavy scaling runs do not
-#	disturb each other's heap or caches. The parent only spawns children,
+#	Every system is measured in child processes of its own (one or two
+#	per group of measurements), so that systems and heavy scaling runs do
+#	not disturb each other's heap or caches. The parent only spawns children,
 #	collects their "@" lines and renders the tables.
 #
 #	Usage (tclsh8.6 or the build's vesksh):
@@ -45,6 +45,10 @@ namespace eval ::bench {
     # The peers are the object systems Vesk is compared against for the
     # "fastest peer" and "leanest peer" targets.
     variable peers {itcl xotcl snit}
+    # The fastest figure seen in this process for each proc equivalent,
+    # and what timeSnippet took: key -> {snippet base ops probe figure}.
+    variable reference {}
+    variable taken {}
 }
 
 # The call scenarios: key, label and the proc-equivalent scenario whose
@@ -643,19 +647,59 @@ proc ::bench::bestTimes {bodies} {
 }
 
 # Times the unrolled snippet, alternating with the proc-equivalent
-# scenario base when one is named; emits key and key/base.
+# scenario base when one is named; emits key and key/base. The machine has
+# spells of several seconds in which everything runs at about half speed,
+# and ratios taken then come out high: a measurement whose proc figure
+# (the base, or the snippet itself in the proc child) is more than 20%
+# above the fastest one this process has seen for it is taken again, up
+# to three more times, and the attempt with the fastest proc figure counts.
 proc ::bench::timeSnippet {key snippet base {ops 1}} {
+    variable reference
+    variable taken
     makeBody ::BenchBody $snippet $ops
-    if {$base eq ""} {
-	emit $key [lindex [bestTimes ::BenchBody] 0]
-	return
+    set bodies ::BenchBody
+    if {$base ne ""} {
+	lassign [sys::proc::scenario $base] baseSetup baseSnippet
+	uplevel #0 $baseSetup
+	makeBody ::BenchBase $baseSnippet
+	lappend bodies ::BenchBase
     }
-    lassign [sys::proc::scenario $base] baseSetup baseSnippet
-    uplevel #0 $baseSetup
-    makeBody ::BenchBase $baseSnippet
-    lassign [bestTimes {::BenchBody ::BenchBase}] ns baseNs
-    emit $key $ns
-    emit $key/base $baseNs
+    set probe [expr {$base ne "" ? $base : $key}]
+    set best {}
+    for {set attempt 0} {$attempt < 4} {incr attempt} {
+	set times [bestTimes $bodies]
+	set check [lindex $times end]
+	if {$best eq "" || $check < [lindex $best end]} {
+	    set best $times
+	}
+	if {![dict exists $reference $probe]
+		|| $check < [dict get $reference $probe]} {
+	    dict set reference $probe $check
+	}
+	if {$check <= 1.2 * [dict get $reference $probe]} {
+	    break
+	}
+    }
+    emit $key [lindex $best 0]
+    if {$base ne ""} {
+	emit $key/base [lindex $best 1]
+    }
+    dict set taken $key [list $snippet $base $ops $probe [lindex $best end]]
+}
+
+# Takes again, at the end of a child, the figures whose proc figure is
+# still more than 20% above the fastest seen for it (the whole start of the
+# process may have run in a slow spell); the later lines replace the
+# earlier ones.
+proc ::bench::retake {} {
+    variable reference
+    variable taken
+    dict for {key entry} $taken {
+	lassign $entry snippet base ops probe check
+	if {$check > 1.2 * [dict get $reference $probe]} {
+	    timeSnippet $key $snippet $base $ops
+	}
+    }
 }
 
 # Runs one {setup call expect} triple: sets up, checks the snippet's
@@ -869,8 +913,11 @@ proc ::bench::group.cg {sys} {
 # Runs the plain proc body until its figure stops improving (three
 # figures in a row within 3% of the best so far, or 3 seconds): a fresh
 # process on this kind of machine can run at a lower clock for a while,
-# and figures taken then would not compare with later ones.
+# and figures taken then would not compare with later ones. Then takes the
+# reference figures of the proc equivalents (see timeSnippet).
 proc ::bench::settle {} {
+    variable reference
+    variable procScenarios
     lassign [sys::proc::scenario proc1] setup snippet
     uplevel #0 $setup
     makeBody ::BenchSettle $snippet
@@ -887,6 +934,12 @@ proc ::bench::settle {} {
 	}
 	set best [expr {min($best, $t)}]
     }
+    foreach key [dict keys $procScenarios] {
+	lassign [sys::proc::scenario $key] setup snippet
+	uplevel #0 $setup
+	makeBody ::BenchSettle $snippet
+	dict set reference $key [lindex [bestTimes ::BenchSettle] 0]
+    }
 }
 
 proc ::bench::child {} {
@@ -900,6 +953,7 @@ proc ::bench::child {} {
 	settle
     }
     group.$opt(-group) $sys
+    retake
 }
 
 # ----------------------------------------------------------------------
@@ -933,11 +987,20 @@ proc ::bench::runChild {sys group} {
     foreach line $lines {
 	switch -- [lindex $line 0] {
 	    @ {
-		set result($sys,[lindex $line 1]) [lindex $line 2]
+		# A figure taken again (retake, or a repeated child) keeps the
+		# fastest of its takes: a best-of over all of them.
+		set key $sys,[lindex $line 1]
+		set v [lindex $line 2]
+		if {![info exists result($key)] || ![isNumber $result($key)]
+			|| $v < $result($key)} {
+		    set result($key) $v
+		}
 	    }
 	    @na {set result($sys,[lindex $line 1]) n/a}
 	    @err {
-		set result($sys,[lindex $line 1]) err
+		if {![info exists result($sys,[lindex $line 1])]} {
+		    set result($sys,[lindex $line 1]) err
+		}
 		progress "  $sys [lindex $line 1]: [lindex $line 2]"
 	    }
 	    @unavailable {
@@ -1395,8 +1458,15 @@ proc ::bench::runAll {} {
 	    if {$sys eq "proc" && $group ne "calls"} {
 		continue
 	    }
-	    progress "$group: $sys"
-	    runChild $sys $group
+	    # Timed groups run in two children per system (one in quick
+	    # mode); memory, the destruction of a class and the stale pass
+	    # are measured once.
+	    set takes [expr {$opt(-quick) || $group in {memory classdestroy stale}
+		    ? 1 : 2}]
+	    for {set i 0} {$i < $takes} {incr i} {
+		progress "$group: $sys"
+		runChild $sys $group
+	    }
 	}
     }
     set cg {}
@@ -1455,7 +1525,9 @@ proc ::bench::report {groups cg} {
 	    second column) timed in the same process, its runs alternating\
 	    with the figure's own, so that machine load cancels out; the\
 	    second column shows the figures of a process that runs only the\
-	    procs."
+	    procs. Timed groups run in two processes per system and the\
+	    faster take of each figure counts; a figure whose proc figure\
+	    ran more than 20% slow is taken again."
     if {$opt(-quick)} {
 	append md " Quick mode: shorter runs, smaller scaling sizes."
     }

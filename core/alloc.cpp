@@ -151,6 +151,23 @@ ObjectNameValue(Tcl_Interp *interp, Object *oPtr)
     return oPtr->cachedName;
 }
 
+/*
+ * The object's namespace, for code that runs in it or looks into it; NULL
+ * with a message once the namespace is gone (its callback has run, and a
+ * held record no longer names it), which native methods that destroyed
+ * their object may still reach by continuing the chain.
+ */
+
+Tcl_Namespace *
+LiveObjectNamespace(Tcl_Interp *interp, Object *oPtr)
+{
+    if (oPtr->namespacePtr == NULL) {
+	Tcl_AppendResult(interp, "the object's namespace has been deleted",
+		NULL);
+    }
+    return oPtr->namespacePtr;
+}
+
 Object *
 Tcl_GetObjectFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr)
 {

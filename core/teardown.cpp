@@ -171,16 +171,28 @@ ObjectCommandTrace(ClientData clientData, Tcl_Interp *interp,
     PreserveGuard objectHold(oPtr);
     MarkDying(interp, oPtr);
 
+    /*
+     * The class record is held across the destructors and the cascade: both
+     * run scripts that may reach this class again, or delete the object's
+     * namespace, whose callback then dismantles the class.
+     */
+
+    PreserveGuard classHold(oPtr->asClass);
+
     if (!Tcl_InterpDeleted(interp)) {
 	RunDestructors(interp, oPtr);
     }
 
     /*
-     * The class record is held across the cascade: destroying its
-     * dependents runs scripts that may reach this class again.
+     * A destructor that deleted the object's namespace had the namespace
+     * callback run as its frame was popped; that callback destroyed the
+     * dependents and released everything, and the namespace is gone. A
+     * dependent's destructor may delete the namespace in the same way.
      */
 
-    PreserveGuard classHold(oPtr->asClass);
+    if (oPtr->namespacePtr == NULL) {
+	return;
+    }
     ReleaseDependents(interp, oPtr);
 
     /*
@@ -188,7 +200,9 @@ ObjectCommandTrace(ClientData clientData, Tcl_Interp *interp,
      * active in the namespace is popped.
      */
 
-    Tcl_DeleteNamespace(oPtr->namespacePtr);
+    if (oPtr->namespacePtr != NULL) {
+	Tcl_DeleteNamespace(oPtr->namespacePtr);
+    }
 }
 
 /*
@@ -399,19 +413,34 @@ ObjectNamespaceGone(ClientData clientData)
     PreserveGuard objectHold(oPtr);
     PreserveGuard classHold(clsPtr);
 
+    /*
+     * From here on the object has no namespace: the command trace tests
+     * this to know that the teardown is done (or being done here), and no
+     * method runs on the object any more.
+     */
+
+    oPtr->namespacePtr = NULL;
+
     if (!(oPtr->flags & OBJ_DYING)) {
 	/*
 	 * A script deleted the namespace directly. The object's variables and
 	 * "my" are gone already, so no destructor of its own runs; its
 	 * command goes (the trace sees OBJ_DYING and leaves the teardown to
-	 * this callback) and its dependents are destroyed through their
-	 * commands as on the command path.
+	 * this callback).
 	 */
 
 	MarkDying(interp, oPtr);
 	Tcl_DeleteCommandFromToken(interp, oPtr->command);
-	ReleaseDependents(interp, oPtr);
     }
+
+    /*
+     * The dependents are destroyed through their commands as on the command
+     * path. There they are gone already (and the lists are empty), unless a
+     * destructor deleted this namespace before the command path reached
+     * them.
+     */
+
+    ReleaseDependents(interp, oPtr);
 
     /*
      * The root object class's object is not unlinked from the root class:

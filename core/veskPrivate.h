@@ -319,6 +319,8 @@ VESK_INTERNAL Object *	MakeObject(Tcl_Interp *interp, const char *cmdName,
 VESK_INTERNAL Class *	MakeClass(Tcl_Interp *interp, Object *oPtr,
 			    Foundation *fPtr);
 VESK_INTERNAL Tcl_Obj *	ObjectNameValue(Tcl_Interp *interp, Object *oPtr);
+VESK_INTERNAL Tcl_Namespace *LiveObjectNamespace(Tcl_Interp *interp,
+			    Object *oPtr);
 
 /*
  * Load and bootstrap: core/bootstrap.cpp.

@@ -63,26 +63,18 @@ InvokeChainEntry(Tcl_Interp *interp, CallChain *chainPtr, int objc,
     }
 
     /*
-     * Nothing more runs on an object whose namespace has gone (its
-     * variables and "my" with it), nor any method of a class dismantled
-     * while the run went on (an earlier entry destroyed it and the whole
-     * cascade has finished), which has released its methods' and its
-     * namespace's state.
+     * A class dismantled while the run went on (an earlier entry destroyed
+     * it and the whole cascade has finished) has released its methods' and
+     * its namespace's state; none of its methods may run any more.
      */
 
-    const char *refusal = NULL;
-
-    if (oPtr->namespacePtr == NULL) {
-	refusal = "the object's namespace has been deleted";
-    } else if (mPtr->declaringClass != NULL
+    if (mPtr->declaringClass != NULL
 	    && (mPtr->declaringClass->flags & CLS_DYING)) {
-	refusal = "the class declaring the method has been destroyed";
-    }
-    if (refusal != NULL) {
 	if (index == 0) {
 	    ReleaseChainMethods(chainPtr);
 	}
-	Tcl_AppendResult(interp, refusal, NULL);
+	Tcl_AppendResult(interp, "the class declaring the method has been "
+		"destroyed", NULL);
 	return TCL_ERROR;
     }
 

@@ -225,10 +225,15 @@ SelfObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 	Tcl_SetObjResult(interp,
 		EntryMethodName(interp, chainPtr, entryPtr->method));
 	return TCL_OK;
-    case SELF_NAMESPACE:
-	Tcl_SetObjResult(interp, Tcl_NewStringObj(
-		chainPtr->object->namespacePtr->fullName, -1));
+    case SELF_NAMESPACE: {
+	Tcl_Namespace *nsPtr = LiveObjectNamespace(interp, chainPtr->object);
+
+	if (nsPtr == NULL) {
+	    return TCL_ERROR;
+	}
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(nsPtr->fullName, -1));
 	return TCL_OK;
+    }
     case SELF_NEXT:
 	if (chainPtr->index + 1 >= chainPtr->numEntries) {
 	    return TCL_OK;

@@ -170,7 +170,9 @@ ObjectEval(ClientData, Tcl_Interp *interp, ObjectContext *context,
 	Tcl_WrongNumArgs(interp, skip, objv, "arg ?arg ...?");
 	return TCL_ERROR;
     }
-    if (TclPushStackFrame(interp, &framePtr, oPtr->namespacePtr,
+    Tcl_Namespace *nsPtr = LiveObjectNamespace(interp, oPtr);
+
+    if (nsPtr == NULL || TclPushStackFrame(interp, &framePtr, nsPtr,
 	    FRAME_KIND_EVAL) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -291,6 +293,9 @@ ObjectVariable(ClientData, Tcl_Interp *interp, ObjectContext *context,
     if (!(framePtr->isProcCallFrame & FRAME_IS_METHOD)) {
 	return TCL_OK;
     }
+    if (LiveObjectNamespace(interp, oPtr) == NULL) {
+	return TCL_ERROR;
+    }
 
     for (int i = skip; i < objc; i++) {
 	Tcl_Obj **elements;
@@ -342,6 +347,9 @@ ObjectVarname(ClientData, Tcl_Interp *interp, ObjectContext *context,
 
     if (objc - skip != 1) {
 	Tcl_WrongNumArgs(interp, skip, objv, "varName");
+	return TCL_ERROR;
+    }
+    if (LiveObjectNamespace(interp, oPtr) == NULL) {
 	return TCL_ERROR;
     }
 

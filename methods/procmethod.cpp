@@ -378,6 +378,19 @@ InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
     int frameKind, result;
 
     /*
+     * The body runs in the object's namespace (or the declarer's), which a
+     * native method earlier in the chain may have destroyed.
+     */
+
+    Tcl_Namespace *nsPtr = LiveObjectNamespace(interp,
+	    (pmPtr->flags & PM_DECLARER_NAMESPACE) ? declarerPtr
+	    : context->object);
+
+    if (nsPtr == NULL) {
+	return TCL_ERROR;
+    }
+
+    /*
      * The body may redefine or delete this method, which deletes the
      * ProcMethod at once. Only its hooks read the record once the body has
      * started (frameInfoProc while it runs, afterBodyProc after it), so only
@@ -424,9 +437,6 @@ InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 
 	dataPtr->skip--;
     }
-
-    Tcl_Namespace *nsPtr = (pmPtr->flags & PM_DECLARER_NAMESPACE)
-	    ? declarerPtr->namespacePtr : context->object->namespacePtr;
 
     memset(&dataPtr->command, 0, sizeof(Command));
     dataPtr->command.nsPtr = (Namespace *) nsPtr;
