@@ -356,6 +356,33 @@ FreeGrowable(int *numPtr, int *sizePtr, T ***arrayPtr)
 }
 
 /*
+ * The final frees, once the last holder has let go. A dead object keeps its
+ * last name until then (MarkDying cached it while the command existed), so
+ * that running methods and holders can still name it; a class keeps its
+ * object (MakeClass took the hold).
+ */
+
+static void
+FreeObject(char *blockPtr)
+{
+    Object *oPtr = (Object *) blockPtr;
+
+    if (oPtr->cachedName != NULL) {
+	Tcl_DecrRefCount(oPtr->cachedName);
+    }
+    VeskFree(blockPtr);
+}
+
+static void
+FreeClass(char *blockPtr)
+{
+    Object *oPtr = ((Class *) blockPtr)->object;
+
+    VeskFree(blockPtr);
+    Tcl_Release(oPtr);
+}
+
+/*
  * Unlinks a class from the graph, releases what it owns and hands the record
  * to Tcl_EventuallyFree. A root class also stops being named by the
  * Foundation.
@@ -401,7 +428,7 @@ DismantleClass(Foundation *fPtr, Class *clsPtr)
     } else if (fPtr->classClass == clsPtr) {
 	fPtr->classClass = NULL;
     }
-    Tcl_EventuallyFree(clsPtr, VESK_DYNAMIC);
+    Tcl_EventuallyFree(clsPtr, FreeClass);
 }
 
 void
@@ -459,14 +486,21 @@ ObjectNamespaceGone(ClientData clientData)
     ReleaseMethodTable(&oPtr->methods);
     ReleaseChainCache(&oPtr->publicChainCache);
     ReleaseChainCache(&oPtr->privateChainCache);
+
+    /*
+     * The name stays until the final free (FreeObject). A call chain that a
+     * call made with the name value itself as its method name left on it
+     * goes now: it may hold this very record, which would then never be
+     * freed.
+     */
+
     if (oPtr->cachedName != NULL) {
-	Tcl_DecrRefCount(oPtr->cachedName);
-	oPtr->cachedName = NULL;
+	TclFreeIntRep(oPtr->cachedName);
     }
     ReleaseMetadataTable(&oPtr->metadata);
 
     if (clsPtr != NULL) {
 	DismantleClass(GetFoundation(interp), clsPtr);
     }
-    Tcl_EventuallyFree(oPtr, VESK_DYNAMIC);
+    Tcl_EventuallyFree(oPtr, FreeObject);
 }

@@ -39,11 +39,6 @@ NextObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
     }
 
     /*
-     * The next implementation runs as if called by this method's caller, so
-     * its upvar and uplevel reach the frame this method's would.
-     */
-
-    /*
      * The implementations of a chain standing in for a missing method find
      * that method's name at the word before the skipped count, where the
      * object command put it. Through next the name is next's first
@@ -52,6 +47,11 @@ NextObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 
     CallChain *chainPtr = (CallChain *) framePtr->clientData;
     int skip = (chainPtr->flags & CHAIN_UNKNOWN) ? 2 : 1;
+
+    /*
+     * The next implementation runs as if called by this method's caller, so
+     * its upvar and uplevel reach the frame this method's would.
+     */
 
     iPtr->varFramePtr = framePtr->callerVarPtr;
     int result = Tcl_ObjectContextInvokeNext(interp, chainPtr, objc, objv,

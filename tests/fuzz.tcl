@@ -127,7 +127,8 @@ proc ::fuzz::step {} {
     set c [pick $classes]
     set o [pick $objects]
     set m [pick $methods]
-    switch [rand 30] {
+    switch [rand 34] {
+	30 - 31 - 32 {return [populate]}
 	0 - 1 {
 	    set def [list]
 	    set supers [some $classes 2]
@@ -143,9 +144,12 @@ proc ::fuzz::step {} {
 	    for {set i [rand 3]} {$i > 0} {incr i -1} {
 		lappend def "method [pick $methods] [list [argList]] {[body]}"
 	    }
-	    return "::ka::class create $c {[join $def "\n"]}"
+	    # An existing class is redefined instead.
+	    set def [join $def "\n"]
+	    return "if {\[info commands $c\] eq {}} {::ka::class create $c {$def}} else {::ka::define $c {$def}}"
 	}
-	2 - 3 {return "$c create $o [rand 3]"}
+	2 {return "$c create $o [rand 3]"}
+	3 {return "if {\[info commands $o\] ne {}} {$o destroy}; $c create $o [rand 3]"}
 	4 {return "$c new"}
 	5 - 6 {return "::ka::define $c method $m [list [argList]] {[body]}"}
 	7 {return "::ka::define $o self.method $m [list [argList]] {[body]}"}
@@ -180,9 +184,32 @@ proc ::fuzz::step {} {
 		"info class forward $c $m"]]
 	}
 	27 {return "$o eval {my $m}"}
-	28 {return "::ka::define [anyName] {[body]}"}
+	28 {
+	    # In a definition script the current namespace is ::ka::define
+	    # itself; deleting it is tested once elsewhere, and here would
+	    # leave the rest of the script without definitions.
+	    set script [string map {{namespace delete [namespace current]}
+		{namespace current}} [body]]
+	    return "::ka::define [anyName] {$script}"
+	}
 	default {return "[anyName] [pick {create new}] [pick [concat $objects {{}}]]"}
     }
+}
+
+# A step that brings back whatever classes and objects of the pool are
+# missing (scripts destroy them often, whole hierarchies at once), so that
+# the other steps keep finding things to work on.
+proc ::fuzz::populate {} {
+    variable classes
+    variable objects
+    set script {}
+    foreach c $classes {
+	append script "if {\[info commands $c\] eq {}} {::ka::class create $c}\n"
+    }
+    foreach o $objects {
+	append script "if {\[info commands $o\] eq {}} {catch {[pick $classes] create $o}}\n"
+    }
+    return $script
 }
 
 proc ::fuzz::generate {seed steps} {
@@ -406,9 +433,13 @@ proc ::fuzz::runIsolated {steps} {
 	return [list $index $message]
     }
     # A process that died: the whole list is needed, the message is the
-    # kind of death.
+    # kind of death and the sanitizer's summary or else the first line the
+    # process wrote (a Tcl panic's message, for instance).
     set status [lindex [dict get $opts -errorcode] 0]
-    return [list [expr {[llength $steps] - 1}] "process ended: $status"]
+    if {![regexp -line {^SUMMARY: .*$} $out what]} {
+	set what [lindex [split [string trim $out] \n] 0]
+    }
+    return [list [expr {[llength $steps] - 1}] "process ended: $status: $what"]
 }
 
 proc ::fuzz::temporaryDir {} {
