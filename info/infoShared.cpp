@@ -161,3 +161,15 @@ InfoAppendClassNames(Tcl_Interp *interp, Tcl_Obj *listObj, int numClasses,
 	InfoAppendObjectName(interp, listObj, classes[i]->object, pattern);
     }
 }
+
+int
+InfoDescribeMethod(Tcl_Interp *interp, Tcl_HashTable *methodsPtr,
+	Tcl_Obj *nameObj, int (*render)(Tcl_Interp *, Method *))
+{
+    Method *mPtr = InfoFindMethod(interp, methodsPtr, nameObj);
+
+    if (mPtr == NULL) {
+	return TCL_ERROR;
+    }
+    return render(interp, mPtr);
+}

@@ -70,6 +70,15 @@ VESK_INTERNAL int	InfoMethodDefinition(Tcl_Interp *interp,
 VESK_INTERNAL int	InfoMethodForward(Tcl_Interp *interp, Method *mPtr);
 
 /*
+ * Finds a method in one methods table, as InfoFindMethod does, and sets the
+ * result with one of the two renderings above.
+ */
+
+VESK_INTERNAL int	InfoDescribeMethod(Tcl_Interp *interp,
+			    Tcl_HashTable *methodsPtr, Tcl_Obj *nameObj,
+			    int (*render)(Tcl_Interp *, Method *));
+
+/*
  * The list helpers append to an unshared list value that the caller then
  * sets as the result. InfoAppendMethodNames takes the keys of a methods
  * table, in the table's order, whose method has a type and whose flags hold

@@ -59,12 +59,8 @@ InfoClassDefinitionCmd(ClientData, Tcl_Interp *interp, int objc,
 	return TCL_ERROR;
     }
 
-    Method *mPtr = InfoFindMethod(interp, &clsPtr->methods, objv[2]);
-
-    if (mPtr == NULL) {
-	return TCL_ERROR;
-    }
-    return InfoMethodDefinition(interp, mPtr);
+    return InfoDescribeMethod(interp, &clsPtr->methods, objv[2],
+	    InfoMethodDefinition);
 }
 
 static int
@@ -122,12 +118,8 @@ InfoClassForwardCmd(ClientData, Tcl_Interp *interp, int objc,
 	return TCL_ERROR;
     }
 
-    Method *mPtr = InfoFindMethod(interp, &clsPtr->methods, objv[2]);
-
-    if (mPtr == NULL) {
-	return TCL_ERROR;
-    }
-    return InfoMethodForward(interp, mPtr);
+    return InfoDescribeMethod(interp, &clsPtr->methods, objv[2],
+	    InfoMethodForward);
 }
 
 /*

@@ -10,6 +10,23 @@
 #include "infoShared.h"
 
 /*
+ * Checks the count of words (between minCount and maxCount, the command word
+ * included) and resolves the object word objv[1]. On failure the message is
+ * left and NULL returned.
+ */
+
+static Object *
+ObjectOfCall(Tcl_Interp *interp, int objc, Tcl_Obj *const *objv,
+	int minCount, int maxCount, const char *usage)
+{
+    if (objc < minCount || objc > maxCount) {
+	Tcl_WrongNumArgs(interp, 1, objv, usage);
+	return NULL;
+    }
+    return Tcl_GetObjectFromObj(interp, objv[1]);
+}
+
+/*
  * Every subcommand reports a wrong count with the words after its own
  * command word; reached through "info object", Tcl's ensemble machinery
  * rewrites the message to name the words the caller wrote.
@@ -19,12 +36,8 @@ static int
 InfoObjectClassCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const *objv)
 {
-    if (objc != 2 && objc != 3) {
-	Tcl_WrongNumArgs(interp, 1, objv, "objName ?className?");
-	return TCL_ERROR;
-    }
-
-    Object *oPtr = Tcl_GetObjectFromObj(interp, objv[1]);
+    Object *oPtr = ObjectOfCall(interp, objc, objv, 2, 3,
+	    "objName ?className?");
 
     if (oPtr == NULL) {
 	return TCL_ERROR;
@@ -62,35 +75,23 @@ static int
 InfoObjectDefinitionCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const *objv)
 {
-    if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 1, objv, "objName methodName");
-	return TCL_ERROR;
-    }
-
-    Object *oPtr = Tcl_GetObjectFromObj(interp, objv[1]);
+    Object *oPtr = ObjectOfCall(interp, objc, objv, 3, 3,
+	    "objName methodName");
 
     if (oPtr == NULL) {
 	return TCL_ERROR;
     }
 
-    Method *mPtr = InfoFindMethod(interp, &oPtr->methods, objv[2]);
-
-    if (mPtr == NULL) {
-	return TCL_ERROR;
-    }
-    return InfoMethodDefinition(interp, mPtr);
+    return InfoDescribeMethod(interp, &oPtr->methods, objv[2],
+	    InfoMethodDefinition);
 }
 
 static int
 InfoObjectFiltersCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const *objv)
 {
-    if (objc != 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "objName");
-	return TCL_ERROR;
-    }
-
-    Object *oPtr = Tcl_GetObjectFromObj(interp, objv[1]);
+    Object *oPtr = ObjectOfCall(interp, objc, objv, 2, 2,
+	    "objName");
 
     if (oPtr == NULL) {
 	return TCL_ERROR;
@@ -104,23 +105,15 @@ static int
 InfoObjectForwardCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const *objv)
 {
-    if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 1, objv, "objName methodName");
-	return TCL_ERROR;
-    }
-
-    Object *oPtr = Tcl_GetObjectFromObj(interp, objv[1]);
+    Object *oPtr = ObjectOfCall(interp, objc, objv, 3, 3,
+	    "objName methodName");
 
     if (oPtr == NULL) {
 	return TCL_ERROR;
     }
 
-    Method *mPtr = InfoFindMethod(interp, &oPtr->methods, objv[2]);
-
-    if (mPtr == NULL) {
-	return TCL_ERROR;
-    }
-    return InfoMethodForward(interp, mPtr);
+    return InfoDescribeMethod(interp, &oPtr->methods, objv[2],
+	    InfoMethodForward);
 }
 
 /*
@@ -246,12 +239,8 @@ static int
 InfoObjectMethodsCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const *objv)
 {
-    if (objc < 2 || objc > 5) {
-	Tcl_WrongNumArgs(interp, 1, objv, "objName ?options...?");
-	return TCL_ERROR;
-    }
-
-    Object *oPtr = Tcl_GetObjectFromObj(interp, objv[1]);
+    Object *oPtr = ObjectOfCall(interp, objc, objv, 2, 5,
+	    "objName ?options...?");
 
     if (oPtr == NULL) {
 	return TCL_ERROR;
@@ -311,12 +300,8 @@ static int
 InfoObjectMixinsCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const *objv)
 {
-    if (objc != 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "objName");
-	return TCL_ERROR;
-    }
-
-    Object *oPtr = Tcl_GetObjectFromObj(interp, objv[1]);
+    Object *oPtr = ObjectOfCall(interp, objc, objv, 2, 2,
+	    "objName");
 
     if (oPtr == NULL) {
 	return TCL_ERROR;
@@ -341,12 +326,8 @@ static int
 InfoObjectVarsCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const *objv)
 {
-    if (objc != 2 && objc != 3) {
-	Tcl_WrongNumArgs(interp, 1, objv, "objName ?pattern?");
-	return TCL_ERROR;
-    }
-
-    Object *oPtr = Tcl_GetObjectFromObj(interp, objv[1]);
+    Object *oPtr = ObjectOfCall(interp, objc, objv, 2, 3,
+	    "objName ?pattern?");
 
     if (oPtr == NULL) {
 	return TCL_ERROR;
