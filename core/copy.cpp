@@ -29,6 +29,17 @@ DuplicateArray(int count, T *const *array)
     return copyPtr;
 }
 
+static int
+AnyClassDying(int count, Class *const *classes)
+{
+    for (int i = 0; i < count; i++) {
+	if (ClassIsDying(classes[i])) {
+	    return 1;
+	}
+    }
+    return 0;
+}
+
 /*
  * Filter names are shared between source and copy, each array holding its
  * own reference.
@@ -190,6 +201,23 @@ Tcl_CopyObjectInstance(Tcl_Interp *interp, Object *oPtr,
 	    && !VeskIsReachable(fPtr->classClass, oPtr->selfClass)) {
 	Tcl_AppendResult(interp, "may not clone a class whose class "
 		"no longer makes classes", NULL);
+	return NULL;
+    }
+
+    /*
+     * The copy is linked into the source's mixins and, for a class, into its
+     * superclasses and class mixins. One of them being torn down has its
+     * lists detached already, and would be released while still naming the
+     * copy; its own class is tested by Tcl_NewObjectInstance.
+     */
+
+    if (AnyClassDying(oPtr->numMixins, oPtr->mixins) || (oPtr->asClass != NULL
+	    && (AnyClassDying(oPtr->asClass->numSuperclasses,
+		    oPtr->asClass->superclasses)
+	    || AnyClassDying(oPtr->asClass->numMixins,
+		    oPtr->asClass->mixins)))) {
+	Tcl_AppendResult(interp, "can't copy object: a class it depends on is "
+		"being destroyed", NULL);
 	return NULL;
     }
 

@@ -428,6 +428,15 @@ DismantleClass(Foundation *fPtr, Class *clsPtr)
     } else if (fPtr->classClass == clsPtr) {
 	fPtr->classClass = NULL;
     }
+
+    /*
+     * Cached chains do not hold their methods. The class's methods are gone
+     * now, and a chain cached for an object that was already dying when the
+     * cascade reached it (so the cascade passed it by) may still name them:
+     * no chain built before this point may be used again.
+     */
+
+    fPtr->epoch++;
     Tcl_EventuallyFree(clsPtr, FreeClass);
 }
 

@@ -12,20 +12,24 @@
 /*
  * Holds every method of the chain, in order, so that a method deleted while
  * the chain runs stays allocated (and reachable by continuing) until the run
- * that took the holds ends. The declaring class of each class method is held
- * too: a script run by an earlier entry may destroy that class, and the
- * later entry must still be able to see that it did (CLS_DYING).
+ * that took the holds ends. The declaring class of each class method, and
+ * the class whose filter list named a filter entry, are held too: a script
+ * run by an earlier entry may destroy them, and later entries (and "self
+ * filter") must still be able to read them and see that they are gone.
  */
 
 void
 PreserveChainMethods(CallChain *chainPtr)
 {
     for (int i = 0; i < chainPtr->numEntries; i++) {
-	Method *mPtr = chainPtr->entries[i].method;
+	ChainEntry *entryPtr = &chainPtr->entries[i];
 
-	Tcl_Preserve(mPtr);
-	if (mPtr->declaringClass != NULL) {
-	    Tcl_Preserve(mPtr->declaringClass);
+	Tcl_Preserve(entryPtr->method);
+	if (entryPtr->method->declaringClass != NULL) {
+	    Tcl_Preserve(entryPtr->method->declaringClass);
+	}
+	if (entryPtr->filterDeclarer != NULL) {
+	    Tcl_Preserve(entryPtr->filterDeclarer);
 	}
     }
 }
@@ -34,12 +38,15 @@ void
 ReleaseChainMethods(CallChain *chainPtr)
 {
     for (int i = 0; i < chainPtr->numEntries; i++) {
-	Method *mPtr = chainPtr->entries[i].method;
+	ChainEntry *entryPtr = &chainPtr->entries[i];
 
-	if (mPtr->declaringClass != NULL) {
-	    Tcl_Release(mPtr->declaringClass);
+	if (entryPtr->filterDeclarer != NULL) {
+	    Tcl_Release(entryPtr->filterDeclarer);
 	}
-	Tcl_Release(mPtr);
+	if (entryPtr->method->declaringClass != NULL) {
+	    Tcl_Release(entryPtr->method->declaringClass);
+	}
+	Tcl_Release(entryPtr->method);
     }
 }
 

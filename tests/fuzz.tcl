@@ -26,6 +26,9 @@ namespace eval ::fuzz {
     variable objects {::o0 ::o1 ::o2 ::o3 ::o4 ::o5}
     variable methods {m0 m1 m2 M0 f0 f1 unknown destroy}
     variable budget 20000
+
+    # This file, which isolated runs start as a program.
+    variable program [file normalize [info script]]
 }
 
 # A linear congruential generator: the same seed gives the same script on
@@ -394,6 +397,17 @@ proc ::fuzz::reduce {steps failure {runner ::fuzz::run}} {
     return $steps
 }
 
+# The shortest failing step list, confirmed by one more run: a failure that
+# does not reproduce reliably (one that depends on memory reuse, say) may
+# mislead the reduction, and then the whole list is reported.
+proc ::fuzz::shortest {steps failure {runner ::fuzz::run}} {
+    set reduced [reduce $steps $failure $runner]
+    if {![sameFailure [{*}$runner $reduced] $failure]} {
+	return $steps
+    }
+    return $reduced
+}
+
 # The report for a failing seed.
 proc ::fuzz::report {seed failure steps} {
     set text "fuzz seed $seed failed: [lindex $failure 1]\nshortest failing script:\n"
@@ -410,7 +424,7 @@ proc ::fuzz::runSeed {seed steps {batch 10}} {
     if {$failure eq {}} {
 	return {}
     }
-    report $seed $failure [reduce $script $failure]
+    report $seed $failure [shortest $script $failure]
 }
 
 # ---------------------------------------------------------------------------
@@ -418,13 +432,14 @@ proc ::fuzz::runSeed {seed steps {batch 10}} {
 # that a crash is caught and reduced like any other failure.
 
 proc ::fuzz::runIsolated {steps} {
+    variable program
     set file [file join [temporaryDir] fuzz-[pid]-replay.tcl]
     set f [open $file w]
     foreach s $steps {
 	puts $f [list $s]
     }
     close $f
-    set code [catch {exec [info nameofexecutable] [info script] -replay $file} out opts]
+    set code [catch {exec [info nameofexecutable] $program -replay $file} out opts]
     file delete $file
     if {!$code} {
 	return {}
@@ -488,7 +503,7 @@ proc ::fuzz::main {argv} {
 	}
 	if {$failure ne {}} {
 	    incr failed
-	    puts [report $seed $failure [reduce $script $failure $runner]]
+	    puts [report $seed $failure [shortest $script $failure $runner]]
 	}
 	if {$seed % 100 == 0} {
 	    puts "seed $seed done, $failed failed"
