@@ -124,13 +124,7 @@ MakeClass(Tcl_Interp *interp, Object *oPtr, Foundation *fPtr)
     if (oPtr == NULL) {
 	oPtr = MakeObject(interp, NULL, NULL);
     }
-    /*
-     * The class holds its object until its own final free, so that whoever
-     * holds a dead class can still read and name its object.
-     */
-
     clsPtr->object = oPtr;
-    Tcl_Preserve(oPtr);
     oPtr->selfClass = fPtr->classClass;
 
     SetObjectPath(interp, fPtr, oPtr->namespacePtr, 1);

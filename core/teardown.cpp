@@ -358,8 +358,11 @@ FreeGrowable(int *numPtr, int *sizePtr, T ***arrayPtr)
 /*
  * The final frees, once the last holder has let go. A dead object keeps its
  * last name until then (MarkDying cached it while the command existed), so
- * that running methods and holders can still name it; a class keeps its
- * object (MakeClass took the hold).
+ * that running methods and holders can still name it. A class's object is
+ * handed to Tcl_EventuallyFree only by the class's own final free, so that
+ * whoever holds a dead class can still read and name its object; this takes
+ * no lasting hold, since every hold makes Tcl_Preserve and Tcl_Release
+ * slower for the whole interpreter.
  */
 
 static void
@@ -379,7 +382,7 @@ FreeClass(char *blockPtr)
     Object *oPtr = ((Class *) blockPtr)->object;
 
     VeskFree(blockPtr);
-    Tcl_Release(oPtr);
+    Tcl_EventuallyFree(oPtr, FreeObject);
 }
 
 /*
@@ -510,6 +513,7 @@ ObjectNamespaceGone(ClientData clientData)
 
     if (clsPtr != NULL) {
 	DismantleClass(GetFoundation(interp), clsPtr);
+    } else {
+	Tcl_EventuallyFree(oPtr, FreeObject);
     }
-    Tcl_EventuallyFree(oPtr, FreeObject);
 }
