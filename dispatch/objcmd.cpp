@@ -73,8 +73,9 @@ InvokeFromClass(Tcl_Interp *interp, CallChain *chainPtr, Class *startCls,
 
 /*
  * Gives the caller's reference to the chain back after a call. An "unknown"
- * chain is never cached, and nothing of a destroyed object's caches may be
- * touched (its teardown deletes them). Otherwise the chain fills the
+ * chain is never cached, nothing of a destroyed object's caches may be
+ * touched (its teardown deletes them), and a native caller may pass no
+ * cache at all. Otherwise the chain fills the
  * reservation that GetCallChain left in the cache, and the name value gets
  * a reference of its own; when there is no reservation, or a nested call of
  * the same name has filled it already, this reference is simply dropped.
@@ -84,7 +85,8 @@ static void
 GiveChainBack(Object *oPtr, Tcl_Obj *nameObj, CallChain *chainPtr,
 	Tcl_HashTable *cachePtr)
 {
-    if ((chainPtr->flags & CHAIN_UNKNOWN) || (oPtr->flags & OBJ_DYING)) {
+    if ((chainPtr->flags & CHAIN_UNKNOWN) || (oPtr->flags & OBJ_DYING)
+	    || cachePtr == NULL) {
 	ReleaseCallChain(chainPtr);
 	return;
     }

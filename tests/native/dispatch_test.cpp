@@ -587,6 +587,22 @@ TEST_F(DispatchTest, StartClassRunHoldsTheChainsMethods)
     EXPECT_EQ(ownData->deletions, 1);
 }
 
+TEST_F(DispatchTest, NativeCallerWithoutCacheGetsNoCaching)
+{
+    Object *oPtr = NewObject();
+    ASSERT_NE(oPtr, nullptr);
+    DefineOn(oPtr, "m", "own");
+
+    Tcl_Obj *words[] = { NameOf(oPtr), Held("m") };
+    for (int i = 0; i < 2; i++) {
+	EXPECT_EQ(VESK_FN(VeskObjectCmdCore)(oPtr, interp, 2, words, 0,
+		NULL, NULL), TCL_OK);
+    }
+    EXPECT_EQ(Trace(), "own@0 own@0");
+    EXPECT_EQ(oPtr->privateChainCache.numEntries, 0);
+    EXPECT_EQ(words[1]->typePtr, nullptr) << "no chain is left on the name";
+}
+
 TEST_F(DispatchTest, MethodDestroyingItsObjectKeepsTheRunAlive)
 {
     Object *oPtr = NewObject();
