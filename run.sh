@@ -5,4 +5,4 @@ set -e
 . "$(dirname "$0")/tools.sh"
 need_packages
 build "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-VESK_LIBRARY_DIR="$top/build/lib" exec "$top/build/vesksh" "$top/examples/tour.tcl"
+TCLLIBPATH="$top/build/lib" exec "$top/build/vesksh" "$top/examples/tour.tcl"

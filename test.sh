@@ -5,7 +5,7 @@
 # memcheck (any invalid access or definite leak fails).
 set -e
 . "$(dirname "$0")/tools.sh"
-need_packages valgrind
+need_packages valgrind groff:groff-base man:man-db pkg-config
 
 status=0
 echo "== normal build"

@@ -9,8 +9,9 @@ need_packages() {
     [ -f /usr/include/tcl8.6/tcl-private/generic/tclInt.h ] || missing="$missing tcl8.6-dev"
     [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
     command -v nm >/dev/null 2>&1 || missing="$missing binutils"
+    # Extras are commands, each named "command" or "command:package".
     for extra in "$@"; do
-	command -v "$extra" >/dev/null 2>&1 || missing="$missing $extra"
+	command -v "${extra%%:*}" >/dev/null 2>&1 || missing="$missing ${extra#*:}"
     done
     [ -z "$missing" ] && return 0
     echo "installing:$missing"

@@ -2,10 +2,10 @@
 #
 #	A walk through the Vesk object system: classes, inheritance, mixins,
 #	filters, next, forwards, constructors and destructors, copying and
-#	introspection. Run it with ./run.sh.
+#	introspection. Run it with ./run.sh, or with tclsh where Vesk is
+#	installed.
 
-lappend auto_path $env(VESK_LIBRARY_DIR)
-puts "Vesk [package require Vesk] on Tcl [info patchlevel]"
+puts "Vesk [package require Vesk] on Tcl [info tclversion]"
 namespace import ::ka::*
 
 proc show {label script} {
