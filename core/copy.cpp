@@ -278,19 +278,21 @@ CopyCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 	copyPtr = Tcl_CopyObjectInstance(interp, oPtr, NULL, NULL);
     } else {
 	/*
-	 * A relative target name is taken in the current namespace. In the
-	 * global namespace that gives four leading colons, which Tcl reads as
-	 * global.
+	 * A relative target name is taken in the current namespace. The
+	 * global namespace's name already ends in the separator; doubling it
+	 * would reach the same command but show "::::name" in messages.
 	 */
 
 	const char *targetName = TclGetString(objv[2]);
+	Tcl_Namespace *currentPtr = Tcl_GetCurrentNamespace(interp);
 	Tcl_DString qualified;
 
 	Tcl_DStringInit(&qualified);
 	if (targetName[0] != ':' || targetName[1] != ':') {
-	    Tcl_DStringAppend(&qualified,
-		    Tcl_GetCurrentNamespace(interp)->fullName, -1);
-	    Tcl_DStringAppend(&qualified, "::", 2);
+	    Tcl_DStringAppend(&qualified, currentPtr->fullName, -1);
+	    if (currentPtr != Tcl_GetGlobalNamespace(interp)) {
+		Tcl_DStringAppend(&qualified, "::", 2);
+	    }
 	}
 	Tcl_DStringAppend(&qualified, targetName, -1);
 	copyPtr = Tcl_CopyObjectInstance(interp, oPtr,
