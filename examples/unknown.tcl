@@ -63,10 +63,10 @@ define Bag method getColour {} {}
 show {deleted again} {box getColour}
 
 puts "Other names go on to the built-in unknown, which refuses them:"
+# Its message names the missing method and lists the methods that a bag
+# does have; through my, the unexported ones too.
 foreach call {{box colour} {box setSize} {box inside colour}} {
     catch $call message
-    # Its message lists the methods that a bag does have; through my,
-    # the unexported ones too.
-    regexp {must be .*} $message offered
-    puts [format "  %-26s %s" $call $offered]
+    puts "  $call"
+    puts "    $message"
 }
