@@ -58,6 +58,8 @@ MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
 {
     Foundation *fPtr = GetFoundation(interp);
     Object *oPtr = VeskAllocRecord(Object);
+
+    oPtr->refCount = 1;
     Tcl_Namespace *nsPtr = NULL;
 
     if (nsName != NULL) {
@@ -120,6 +122,8 @@ Class *
 MakeClass(Tcl_Interp *interp, Object *oPtr, Foundation *fPtr)
 {
     Class *clsPtr = VeskAllocRecord(Class);
+
+    clsPtr->refCount = 1;
 
     if (oPtr == NULL) {
 	oPtr = MakeObject(interp, NULL, NULL);

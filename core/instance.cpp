@@ -78,7 +78,7 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 	return TCL_OK;
     }
 
-    PreserveGuard objectHold(oPtr);
+    RecordHold objectHold(oPtr);
     Tcl_Obj *nameObj = ObjectNameValue(interp, oPtr);
 
     /*

@@ -7,7 +7,7 @@
  *	namespace). ReleaseClassContents destroys the classes and objects that
  *	depend on a class. ObjectNamespaceGone, the namespace's delete
  *	callback, unlinks the records from the graph, releases what they own
- *	and hands them to Tcl_EventuallyFree; when a script deletes the
+ *	and lets go of the owner's hold on them; when a script deletes the
  *	namespace directly it first destroys the object's command and
  *	dependents, so that nothing is left naming the released records.
  *
@@ -37,10 +37,10 @@ ClassIsDying(Class *clsPtr)
 }
 
 static void
-PreserveClasses(int count, Class **array)
+HoldClasses(int count, Class **array)
 {
     for (int i = 0; i < count; i++) {
-	Tcl_Preserve(array[i]);
+	HoldRecord(array[i]);
     }
 }
 
@@ -54,7 +54,7 @@ static void
 ReleaseClassArray(int *numPtr, Class ***arrayPtr)
 {
     for (int i = 0; i < *numPtr; i++) {
-	Tcl_Release((*arrayPtr)[i]);
+	LetGoRecord((*arrayPtr)[i]);
     }
     if (*numPtr != 0) {
 	VeskFree(*arrayPtr);
@@ -76,12 +76,12 @@ MarkDying(Tcl_Interp *interp, Object *oPtr)
 {
     oPtr->flags |= OBJ_DYING;
     ObjectNameValue(interp, oPtr);
-    Tcl_Preserve(oPtr->selfClass);
-    PreserveClasses(oPtr->numMixins, oPtr->mixins);
+    HoldRecord(oPtr->selfClass);
+    HoldClasses(oPtr->numMixins, oPtr->mixins);
     if (oPtr->asClass != NULL) {
-	PreserveClasses(oPtr->asClass->numSuperclasses,
+	HoldClasses(oPtr->asClass->numSuperclasses,
 		oPtr->asClass->superclasses);
-	PreserveClasses(oPtr->asClass->numMixins, oPtr->asClass->mixins);
+	HoldClasses(oPtr->asClass->numMixins, oPtr->asClass->mixins);
     }
 }
 
@@ -168,7 +168,7 @@ ObjectCommandTrace(ClientData clientData, Tcl_Interp *interp,
 	return;
     }
 
-    PreserveGuard objectHold(oPtr);
+    RecordHold objectHold(oPtr);
     MarkDying(interp, oPtr);
 
     /*
@@ -177,7 +177,7 @@ ObjectCommandTrace(ClientData clientData, Tcl_Interp *interp,
      * namespace, whose callback then dismantles the class.
      */
 
-    PreserveGuard classHold(oPtr->asClass);
+    RecordHold classHold(oPtr->asClass);
 
     if (!Tcl_InterpDeleted(interp)) {
 	RunDestructors(interp, oPtr);
@@ -223,13 +223,13 @@ DestroyDetached(Tcl_Interp *interp, int *numPtr, int *sizePtr, T ***arrayPtr,
     *sizePtr = 0;
     *arrayPtr = NULL;
     for (int i = 0; i < count; i++) {
-	Tcl_Preserve(array[i]);
+	HoldRecord(array[i]);
     }
     for (int i = 0; i < count; i++) {
 	if (!isDying(array[i])) {
 	    Tcl_DeleteCommandFromToken(interp, objectOf(array[i])->command);
 	}
-	Tcl_Release(array[i]);
+	LetGoRecord(array[i]);
     }
     if (array != NULL) {
 	VeskFree(array);
@@ -358,15 +358,13 @@ FreeGrowable(int *numPtr, int *sizePtr, T ***arrayPtr)
 /*
  * The final frees, once the last holder has let go. A dead object keeps its
  * last name until then (MarkDying cached it while the command existed), so
- * that running methods and holders can still name it. A class's object is
- * handed to Tcl_EventuallyFree only by the class's own final free, so that
- * whoever holds a dead class can still read and name its object; this takes
- * no lasting hold, since every hold makes Tcl_Preserve and Tcl_Release
- * slower for the whole interpreter.
+ * that running methods and holders can still name it. A class record holds
+ * its object until the class's own final free, so that whoever holds a dead
+ * class can still read and name its object.
  */
 
-static void
-FreeObject(char *blockPtr)
+void
+FreeObjectRecord(char *blockPtr)
 {
     Object *oPtr = (Object *) blockPtr;
 
@@ -376,18 +374,18 @@ FreeObject(char *blockPtr)
     VeskFree(blockPtr);
 }
 
-static void
-FreeClass(char *blockPtr)
+void
+FreeClassRecord(char *blockPtr)
 {
     Object *oPtr = ((Class *) blockPtr)->object;
 
     VeskFree(blockPtr);
-    Tcl_EventuallyFree(oPtr, FreeObject);
+    LetGoRecord(oPtr);
 }
 
 /*
- * Unlinks a class from the graph, releases what it owns and hands the record
- * to Tcl_EventuallyFree. A root class also stops being named by the
+ * Unlinks a class from the graph, releases what it owns and lets go of the
+ * object's hold on the record. A root class also stops being named by the
  * Foundation.
  */
 
@@ -440,7 +438,7 @@ DismantleClass(Foundation *fPtr, Class *clsPtr)
      */
 
     fPtr->epoch++;
-    Tcl_EventuallyFree(clsPtr, FreeClass);
+    LetGoRecord(clsPtr);
 }
 
 void
@@ -449,8 +447,8 @@ ObjectNamespaceGone(ClientData clientData)
     Object *oPtr = (Object *) clientData;
     Class *clsPtr = oPtr->asClass;
     Tcl_Interp *interp = ((Namespace *) oPtr->namespacePtr)->interp;
-    PreserveGuard objectHold(oPtr);
-    PreserveGuard classHold(clsPtr);
+    RecordHold objectHold(oPtr);
+    RecordHold classHold(clsPtr);
 
     /*
      * From here on the object has no namespace: the command trace tests
@@ -489,7 +487,7 @@ ObjectNamespaceGone(ClientData clientData)
     if (!(oPtr->flags & OBJ_IS_ROOT)) {
 	UnlinkInstance(oPtr, oPtr->selfClass);
     }
-    Tcl_Release(oPtr->selfClass);
+    LetGoRecord(oPtr->selfClass);
     for (int i = 0; i < oPtr->numMixins; i++) {
 	UnlinkInstance(oPtr, oPtr->mixins[i]);
     }
@@ -514,6 +512,6 @@ ObjectNamespaceGone(ClientData clientData)
     if (clsPtr != NULL) {
 	DismantleClass(GetFoundation(interp), clsPtr);
     } else {
-	Tcl_EventuallyFree(oPtr, FreeObject);
+	LetGoRecord(oPtr);
     }
 }

@@ -176,6 +176,12 @@ struct Object {
     Tcl_HashTable publicChainCache;	/* name -> CallChain * (NULL while
 					 * the cached chain is in use). */
     Tcl_HashTable privateChainCache;	/* The same for calls via "my". */
+    int refCount;		/* Holds (see RecordHold): one for the
+				 * namespace until ObjectNamespaceGone, one
+				 * for the class record of a class until the
+				 * class's final free, one for each running
+				 * call, dying teardown and name value that
+				 * carries a chain of the object. */
 };
 
 #define CLS_DYING	0x0001
@@ -211,11 +217,17 @@ struct Class {
     Method *constructor;
     Method *destructor;
     Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
+    int refCount;		/* Holds: one for the object until its
+				 * namespace goes (DismantleClass), one for
+				 * each running chain naming one of its
+				 * methods or filters and each dying object
+				 * or class that will unlink from it. */
 };
 
 /*
- * One record per method. No reference count: holders use Tcl_Preserve and
- * the owner gives it up through VeskReleaseMethod (Tcl_EventuallyFree).
+ * One record per method. The owner (a methods table, or a class's
+ * constructor or destructor slot) has one hold and gives it up through
+ * VeskReleaseMethod; every running chain holds each of its methods.
  */
 
 struct Method {
@@ -226,6 +238,8 @@ struct Method {
     Object *declaringObject;	/* Set for per-object methods. */
     Class *declaringClass;	/* Set for class methods. */
     int flags;			/* METHOD_PUBLIC, METHOD_PRIVATE. */
+    int refCount;		/* Holds: the owner's and those of running
+				 * chains. */
 };
 
 /*
@@ -271,6 +285,12 @@ struct CallChain {
 				 * chain hanging on a name value can be
 				 * checked without reading an object that
 				 * may be gone. */
+    int isRunning;		/* A run owns index and skip: set from the
+				 * start of a call of the chain to its end.
+				 * Runs do not nest on one chain (a
+				 * coroutine may suspend one run while
+				 * another goes on), so a cached chain that
+				 * is running is not handed out again. */
 };
 
 /*
@@ -394,6 +414,8 @@ VESK_INTERNAL int	CollectMethodNames(Object *oPtr, int flags,
 VESK_INTERNAL extern const MethodType procedureMethodType;
 VESK_INTERNAL extern const MethodType forwardMethodType;
 VESK_INTERNAL void	VeskReleaseMethod(Method *mPtr);
+VESK_INTERNAL Method *	VeskMethodRecord(Tcl_HashTable *tablePtr,
+			    Tcl_Obj *nameObj, int *isNewPtr);
 VESK_INTERNAL void	VeskAddCoreMethod(Tcl_Interp *interp, Class *clsPtr,
 			    const CoreMethodEntry *entryPtr);
 VESK_INTERNAL Proc *	VeskMethodProc(Method *mPtr);
@@ -459,27 +481,74 @@ VESK_INTERNAL void	InstallInfoEnsembles(Tcl_Interp *interp);
 VESK_END_DECLS
 
 /*
- * Holds a record with Tcl_Preserve for the length of a scope, for code that
- * runs scripts which may destroy it.
+ * Holds on records. Object, Class and Method records count their holds in
+ * refCount, which the record's maker sets to 1 for the owner; the owner's
+ * release is its LetGoRecord, and when the count reaches zero the record
+ * goes to Tcl_EventuallyFree with its final free procedure. A record
+ * released while held is thus freed when its last holder lets go, and a
+ * native client that holds one with Tcl_Preserve still defers the final
+ * free past its Tcl_Release. Counting in the record keeps Tcl's preserve
+ * list, a process-wide mutex and a linear scan per hold, off the call path
+ * and off teardowns that hold many records at once. A ProcMethod, whose
+ * layout clients share, is held with Tcl_Preserve.
  */
 
+VESK_BEGIN_DECLS
+VESK_INTERNAL Tcl_FreeProc FreeObjectRecord;
+VESK_INTERNAL Tcl_FreeProc FreeClassRecord;
+VESK_INTERNAL Tcl_FreeProc FreeMethodRecord;
+VESK_END_DECLS
+
 #ifdef __cplusplus
-class PreserveGuard {
+#include <assert.h>
+
+inline Tcl_FreeProc *FinalFreeOf(Object *) { return FreeObjectRecord; }
+inline Tcl_FreeProc *FinalFreeOf(Class *) { return FreeClassRecord; }
+inline Tcl_FreeProc *FinalFreeOf(Method *) { return FreeMethodRecord; }
+
+template <typename T>
+inline void
+HoldRecord(T *recordPtr)
+{
+    assert(recordPtr->refCount > 0);
+    recordPtr->refCount++;
+}
+
+template <typename T>
+inline void
+LetGoRecord(T *recordPtr)
+{
+    assert(recordPtr->refCount > 0);
+    if (--recordPtr->refCount == 0) {
+	Tcl_EventuallyFree(recordPtr, FinalFreeOf(recordPtr));
+    }
+}
+
+inline void HoldRecord(ProcMethod *pmPtr) { Tcl_Preserve(pmPtr); }
+inline void LetGoRecord(ProcMethod *pmPtr) { Tcl_Release(pmPtr); }
+
+/*
+ * Holds a record for the length of a scope, for code that runs scripts
+ * which may destroy it. A null record is not held.
+ */
+
+template <typename T>
+class RecordHold {
 public:
-    explicit PreserveGuard(void *recordPtr) : recordPtr(recordPtr) {
+    explicit RecordHold(T *recordPtr) : recordPtr(recordPtr) {
 	if (recordPtr != nullptr) {
-	    Tcl_Preserve(recordPtr);
+	    HoldRecord(recordPtr);
 	}
     }
-    ~PreserveGuard() {
+    ~RecordHold() {
 	if (recordPtr != nullptr) {
-	    Tcl_Release(recordPtr);
+	    LetGoRecord(recordPtr);
 	}
     }
-    PreserveGuard(const PreserveGuard &) = delete;
-    PreserveGuard &operator=(const PreserveGuard &) = delete;
+    RecordHold(const RecordHold &) = delete;
+    RecordHold &operator=(const RecordHold &) = delete;
 private:
-    void *recordPtr;
+    T *recordPtr;
 };
 #endif
 

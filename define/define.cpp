@@ -131,7 +131,7 @@ DefineObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
      * refuse to change it once its destruction has begun.
      */
 
-    PreserveGuard objectHold(oPtr);
+    RecordHold objectHold(oPtr);
     Tcl_Namespace *defineNsPtr = LiveSystemNamespace(interp,
 	    GetFoundation(interp)->defineNamespace, "::ka::define");
     Tcl_CallFrame *framePtr;

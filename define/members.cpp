@@ -205,18 +205,8 @@ SetVisibility(ClientData clientData, Tcl_Interp *interp, int objc,
 
     for (int i = 1; i < objc; i++) {
 	int isNew;
-	Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(tablePtr, (char *) objv[i],
-		&isNew);
-	Method *mPtr;
+	Method *mPtr = VeskMethodRecord(tablePtr, objv[i], &isNew);
 
-	if (isNew) {
-	    mPtr = VeskAllocRecord(Method);
-	    mPtr->name = (Tcl_Obj *) Tcl_GetHashKey(tablePtr, hPtr);
-	    Tcl_IncrRefCount(mPtr->name);
-	    Tcl_SetHashValue(hPtr, mPtr);
-	} else {
-	    mPtr = (Method *) Tcl_GetHashValue(hPtr);
-	}
 	if (makePublic) {
 	    mPtr->flags |= METHOD_PUBLIC;
 	} else {

@@ -56,7 +56,7 @@ static void	DupMethodNameRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr);
  * never regenerated (the value always has it before a chain is attached),
  * and the type is not registered with Tcl, so nothing converts to it.
  *
- * Each such value also holds the chain's object with Tcl_Preserve. A value
+ * Each such value also holds the chain's object. A value
  * can outlive the object, and even its interpreter; while it carries the
  * chain, the object's record therefore stays allocated, so no object made
  * later (in this interpreter or in another one with the same serials and
@@ -94,7 +94,7 @@ AttachChainToName(Tcl_Obj *nameObj, CallChain *chainPtr)
      */
 
     chainPtr->refCount++;
-    Tcl_Preserve(chainPtr->object);
+    HoldRecord(chainPtr->object);
     (void) TclGetString(nameObj);
     TclFreeIntRep(nameObj);
     nameObj->internalRep.twoPtrValue.ptr1 = chainPtr;
@@ -111,7 +111,7 @@ FreeMethodNameRep(Tcl_Obj *objPtr)
     objPtr->internalRep.twoPtrValue.ptr1 = NULL;
     objPtr->typePtr = NULL;
     ReleaseCallChain(chainPtr);
-    Tcl_Release(oPtr);
+    LetGoRecord(oPtr);
 }
 
 static void
@@ -120,7 +120,7 @@ DupMethodNameRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
     CallChain *chainPtr = (CallChain *) srcPtr->internalRep.twoPtrValue.ptr1;
 
     chainPtr->refCount++;
-    Tcl_Preserve(chainPtr->object);
+    HoldRecord(chainPtr->object);
     dupPtr->internalRep.twoPtrValue.ptr1 = chainPtr;
     dupPtr->internalRep.twoPtrValue.ptr2 = NULL;
     dupPtr->typePtr = &methodNameType;

@@ -24,12 +24,12 @@ PreserveChainMethods(CallChain *chainPtr)
     for (int i = 0; i < chainPtr->numEntries; i++) {
 	ChainEntry *entryPtr = &chainPtr->entries[i];
 
-	Tcl_Preserve(entryPtr->method);
+	HoldRecord(entryPtr->method);
 	if (entryPtr->method->declaringClass != NULL) {
-	    Tcl_Preserve(entryPtr->method->declaringClass);
+	    HoldRecord(entryPtr->method->declaringClass);
 	}
 	if (entryPtr->filterDeclarer != NULL) {
-	    Tcl_Preserve(entryPtr->filterDeclarer);
+	    HoldRecord(entryPtr->filterDeclarer);
 	}
     }
 }
@@ -41,12 +41,12 @@ ReleaseChainMethods(CallChain *chainPtr)
 	ChainEntry *entryPtr = &chainPtr->entries[i];
 
 	if (entryPtr->filterDeclarer != NULL) {
-	    Tcl_Release(entryPtr->filterDeclarer);
+	    LetGoRecord(entryPtr->filterDeclarer);
 	}
 	if (entryPtr->method->declaringClass != NULL) {
-	    Tcl_Release(entryPtr->method->declaringClass);
+	    LetGoRecord(entryPtr->method->declaringClass);
 	}
-	Tcl_Release(entryPtr->method);
+	LetGoRecord(entryPtr->method);
     }
 }
 

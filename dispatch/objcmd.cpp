@@ -133,7 +133,7 @@ VeskObjectCmdCore(Object *oPtr, Tcl_Interp *interp, int objc,
      * stays readable when a method destroys it.
      */
 
-    PreserveGuard objectHold(oPtr);
+    RecordHold objectHold(oPtr);
     int result;
 
     if (startCls == NULL) {

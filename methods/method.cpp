@@ -46,11 +46,11 @@ DeleteMethodData(Method *mPtr)
 }
 
 /*
- * The final free, run by Tcl_EventuallyFree once nobody holds the record.
+ * The final free, once nobody holds the record.
  */
 
-static void
-FreeMethod(char *blockPtr)
+void
+FreeMethodRecord(char *blockPtr)
 {
     Method *mPtr = (Method *) blockPtr;
 
@@ -59,6 +59,36 @@ FreeMethod(char *blockPtr)
 	Tcl_DecrRefCount(mPtr->name);
     }
     VeskFree(mPtr);
+}
+
+/*
+ * The record filed under nameObj in tablePtr, made (with no implementation,
+ * no declarer and no visibility, and the owner's hold) when there is none;
+ * a null name gives a new record filed nowhere. *isNewPtr tells which.
+ */
+
+Method *
+VeskMethodRecord(Tcl_HashTable *tablePtr, Tcl_Obj *nameObj, int *isNewPtr)
+{
+    Tcl_HashEntry *hPtr = NULL;
+
+    if (nameObj != NULL) {
+	hPtr = Tcl_CreateHashEntry(tablePtr, (char *) nameObj, isNewPtr);
+	if (!*isNewPtr) {
+	    return (Method *) Tcl_GetHashValue(hPtr);
+	}
+    }
+    *isNewPtr = 1;
+
+    Method *mPtr = VeskAllocRecord(Method);
+
+    mPtr->refCount = 1;
+    if (hPtr != NULL) {
+	mPtr->name = (Tcl_Obj *) Tcl_GetHashKey(tablePtr, hPtr);
+	Tcl_IncrRefCount(mPtr->name);
+	Tcl_SetHashValue(hPtr, mPtr);
+    }
+    return mPtr;
 }
 
 /*
@@ -73,24 +103,11 @@ static Method *
 DefineMethodRecord(Tcl_HashTable *tablePtr, Tcl_Obj *nameObj, int isPublic,
 	const MethodType *typePtr, ClientData clientData)
 {
-    Method *mPtr;
+    int isNew;
+    Method *mPtr = VeskMethodRecord(tablePtr, nameObj, &isNew);
 
-    if (nameObj == NULL) {
-	mPtr = VeskAllocRecord(Method);
-    } else {
-	int isNew;
-	Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(tablePtr, (char *) nameObj,
-		&isNew);
-
-	if (isNew) {
-	    mPtr = VeskAllocRecord(Method);
-	    mPtr->name = nameObj;
-	    Tcl_IncrRefCount(nameObj);
-	    Tcl_SetHashValue(hPtr, mPtr);
-	} else {
-	    mPtr = (Method *) Tcl_GetHashValue(hPtr);
-	    DeleteMethodData(mPtr);
-	}
+    if (!isNew) {
+	DeleteMethodData(mPtr);
     }
     mPtr->type = typePtr;
     mPtr->clientData = clientData;
@@ -133,7 +150,7 @@ void
 VeskReleaseMethod(Method *mPtr)
 {
     if (mPtr != NULL) {
-	Tcl_EventuallyFree(mPtr, FreeMethod);
+	LetGoRecord(mPtr);
     }
 }
 

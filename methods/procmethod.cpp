@@ -402,7 +402,7 @@ InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 
     bool hasHooks = pmPtr->beforeBodyProc != NULL
 	    || pmPtr->afterBodyProc != NULL || pmPtr->frameInfoProc != NULL;
-    PreserveGuard procMethodHold(hasHooks ? pmPtr : NULL);
+    RecordHold procMethodHold(hasHooks ? pmPtr : NULL);
 
     procPtr->refCount++;
 
