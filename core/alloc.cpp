@@ -83,8 +83,6 @@ MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
 
     oPtr->selfClass = fPtr->objectClass;
     Tcl_InitObjHashTable(&oPtr->methods);
-    Tcl_InitObjHashTable(&oPtr->publicChainCache);
-    Tcl_InitObjHashTable(&oPtr->privateChainCache);
 
     Tcl_DString buffer;
     Tcl_DStringInit(&buffer);
@@ -103,14 +101,14 @@ MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
 	Tcl_DStringAppend(&buffer, "::", 2);
 	Tcl_DStringAppend(&buffer, cmdName, -1);
     }
-    oPtr->command = Tcl_CreateObjCommand(interp, Tcl_DStringValue(&buffer),
-	    PublicObjectCmd, oPtr, NULL);
+    oPtr->command = Tcl_NRCreateCommand(interp, Tcl_DStringValue(&buffer),
+	    PublicObjectCmd, PublicObjectNRCmd, oPtr, NULL);
 
     Tcl_DStringSetLength(&buffer, 0);
     Tcl_DStringAppend(&buffer, nsPtr->fullName, -1);
     Tcl_DStringAppend(&buffer, "::my", 4);
-    oPtr->myCommand = Tcl_CreateObjCommand(interp, Tcl_DStringValue(&buffer),
-	    PrivateObjectCmd, oPtr, NULL);
+    oPtr->myCommand = Tcl_NRCreateCommand(interp, Tcl_DStringValue(&buffer),
+	    PrivateObjectCmd, PrivateObjectNRCmd, oPtr, NULL);
     Tcl_DStringFree(&buffer);
 
     Tcl_TraceCommand(interp, TclGetString(ObjectNameValue(interp, oPtr)),

@@ -187,8 +187,8 @@ Vesk_Init(Tcl_Interp *interp)
 
     MakeFoundation(interp);
 
-    Tcl_CreateObjCommand(interp, "::ka::Helpers::next", NextObjCmd, NULL,
-	    NULL);
+    Tcl_NRCreateCommand(interp, "::ka::Helpers::next", NextObjCmd,
+	    NRNextObjCmd, NULL, NULL);
     Tcl_CreateObjCommand(interp, "::ka::Helpers::self", SelfObjCmd, NULL,
 	    NULL);
     Tcl_CreateObjCommand(interp, "::ka::define", DefineObjCmd, NULL, NULL);

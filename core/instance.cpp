@@ -71,8 +71,8 @@ static int
 RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 	Tcl_Obj *const *objv, int skip)
 {
-    CallChain *chainPtr = GetCallChain(GetFoundation(interp), oPtr, NULL,
-	    CHAIN_CONSTRUCTOR, NULL);
+    CallChain *chainPtr = GetCallChain(interp, oPtr, NULL,
+	    CHAIN_CONSTRUCTOR, NULL, NULL);
 
     if (chainPtr == NULL) {
 	return TCL_OK;

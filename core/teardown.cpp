@@ -94,8 +94,8 @@ MarkDying(Tcl_Interp *interp, Object *oPtr)
 static void
 RunDestructors(Tcl_Interp *interp, Object *oPtr)
 {
-    CallChain *chainPtr = GetCallChain(GetFoundation(interp), oPtr, NULL,
-	    CHAIN_DESTRUCTOR, NULL);
+    CallChain *chainPtr = GetCallChain(interp, oPtr, NULL,
+	    CHAIN_DESTRUCTOR, NULL, NULL);
 
     if (chainPtr == NULL) {
 	return;
@@ -324,11 +324,21 @@ ReleaseMethodTable(Tcl_HashTable *tablePtr)
     Tcl_InitObjHashTable(tablePtr);
 }
 
+/*
+ * Releases the chains of a chain cache and the table. A dying object makes
+ * no new table (GetCallChain caches nothing for it).
+ */
+
 static void
-ReleaseChainCache(Tcl_HashTable *tablePtr)
+ReleaseChainCache(Tcl_HashTable **tablePtrPtr)
 {
+    Tcl_HashTable *tablePtr = *tablePtrPtr;
     Tcl_HashSearch search;
 
+    if (tablePtr == NULL) {
+	return;
+    }
+    *tablePtrPtr = NULL;
     for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(tablePtr, &search);
 	    hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
 	CallChain *chainPtr = (CallChain *) Tcl_GetHashValue(hPtr);
@@ -338,6 +348,7 @@ ReleaseChainCache(Tcl_HashTable *tablePtr)
 	}
     }
     Tcl_DeleteHashTable(tablePtr);
+    VeskFree(tablePtr);
 }
 
 /*

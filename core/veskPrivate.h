@@ -173,9 +173,11 @@ struct Object {
     int epoch;			/* Advanced by every per-object change. */
     Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
     Tcl_Obj *cachedName;	/* Fully qualified command name, or NULL. */
-    Tcl_HashTable publicChainCache;	/* name -> CallChain * (NULL while
-					 * the cached chain is in use). */
-    Tcl_HashTable privateChainCache;	/* The same for calls via "my". */
+    Tcl_HashTable *publicChainCache;	/* name -> CallChain * (NULL while
+					 * the cached chain is in use), made
+					 * at the first chain worth caching;
+					 * or NULL. */
+    Tcl_HashTable *privateChainCache;	/* The same for calls via "my". */
     int refCount;		/* Holds (see RecordHold): one for the
 				 * namespace until ObjectNamespaceGone, one
 				 * for the class record of a class until the
@@ -285,6 +287,7 @@ struct CallChain {
 				 * chain hanging on a name value can be
 				 * checked without reading an object that
 				 * may be gone. */
+    Foundation *foundation;	/* Of the object's interpreter. */
     int isRunning;		/* A run owns index and skip: set from the
 				 * start of a call of the chain to its end.
 				 * Runs do not nest on one chain (a
@@ -382,25 +385,35 @@ VESK_INTERNAL extern const VeskStubRecord *const veskStubRecordPtr;
  * dispatch/nextself.cpp, dispatch/listing.cpp.
  */
 
-VESK_INTERNAL int	PublicObjectCmd(ClientData clientData,
-			    Tcl_Interp *interp, int objc,
-			    Tcl_Obj *const *objv);
-VESK_INTERNAL int	PrivateObjectCmd(ClientData clientData,
-			    Tcl_Interp *interp, int objc,
-			    Tcl_Obj *const *objv);
-VESK_INTERNAL CallChain *GetCallChain(Foundation *fPtr, Object *oPtr,
+VESK_INTERNAL Tcl_ObjCmdProc PublicObjectCmd;
+VESK_INTERNAL Tcl_ObjCmdProc PublicObjectNRCmd;
+VESK_INTERNAL Tcl_ObjCmdProc PrivateObjectCmd;
+VESK_INTERNAL Tcl_ObjCmdProc PrivateObjectNRCmd;
+VESK_INTERNAL int	NRObjectCmdCore(Object *oPtr, Tcl_Interp *interp,
+			    int objc, Tcl_Obj *const *objv, int flags,
+			    Tcl_HashTable **cachePtrPtr, Class *startCls);
+VESK_INTERNAL CallChain *GetCallChain(Tcl_Interp *interp, Object *oPtr,
 			    Tcl_Obj *nameObj, int flags,
-			    Tcl_HashTable *cachePtr);
+			    Tcl_HashTable **cachePtrPtr,
+			    Tcl_HashEntry **slotPtrPtr);
 VESK_INTERNAL void	ReleaseCallChain(CallChain *chainPtr);
 VESK_INTERNAL void	AttachChainToName(Tcl_Obj *nameObj,
 			    CallChain *chainPtr);
+VESK_INTERNAL void	BeginChainRun(CallChain *chainPtr);
+VESK_INTERNAL void	EndChainRun(CallChain *chainPtr);
+VESK_INTERNAL void	SetEntryFilterMark(CallChain *chainPtr);
+VESK_INTERNAL int	NRInvokeChainEntry(Tcl_Interp *interp,
+			    CallChain *chainPtr, int objc,
+			    Tcl_Obj *const *objv);
+VESK_INTERNAL int	NRInvokeEntryAsCommand(Tcl_Interp *interp,
+			    CallChain *chainPtr, int wordc,
+			    Tcl_Obj *const *wordv, int objc,
+			    Tcl_Obj *const *objv);
 VESK_INTERNAL int	InvokeChainEntry(Tcl_Interp *interp,
 			    CallChain *chainPtr, int objc,
 			    Tcl_Obj *const *objv);
-VESK_INTERNAL void	PreserveChainMethods(CallChain *chainPtr);
-VESK_INTERNAL void	ReleaseChainMethods(CallChain *chainPtr);
-VESK_INTERNAL int	NextObjCmd(ClientData clientData, Tcl_Interp *interp,
-			    int objc, Tcl_Obj *const *objv);
+VESK_INTERNAL Tcl_ObjCmdProc NextObjCmd;
+VESK_INTERNAL Tcl_ObjCmdProc NRNextObjCmd;
 VESK_INTERNAL int	SelfObjCmd(ClientData clientData, Tcl_Interp *interp,
 			    int objc, Tcl_Obj *const *objv);
 VESK_INTERNAL int	CollectMethodNames(Object *oPtr, int flags,
@@ -413,6 +426,8 @@ VESK_INTERNAL int	CollectMethodNames(Object *oPtr, int flags,
 
 VESK_INTERNAL extern const MethodType procedureMethodType;
 VESK_INTERNAL extern const MethodType forwardMethodType;
+VESK_INTERNAL VeskMethodCallProc NRInvokeProcMethod;
+VESK_INTERNAL VeskMethodCallProc NRInvokeForwardMethod;
 VESK_INTERNAL void	VeskReleaseMethod(Method *mPtr);
 VESK_INTERNAL Method *	VeskMethodRecord(Tcl_HashTable *tablePtr,
 			    Tcl_Obj *nameObj, int *isNewPtr);

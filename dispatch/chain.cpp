@@ -442,76 +442,129 @@ AddMethods(ChainBuilder *bPtr, Tcl_Obj *nameObj, int flags)
 /*
  * Whether a chain found on a name value or in a cache table may serve this
  * call: built for this very object, at the present epochs, with the same
- * flags. The test reads only the chain and the receiving object, never the
- * object the chain was built for, which may be dead. Its address cannot
- * have been taken by another object meanwhile (the name value holds the
- * record, a cache table belongs to the object), so comparing addresses
+ * flags. The test reads the chain and the receiving object, and the chain's
+ * Foundation only once the chain is known to be the receiving object's,
+ * never the object the chain was built for, which may be dead. Its address
+ * cannot have been taken by another object meanwhile (the name value holds
+ * the record, a cache table belongs to the object), so comparing addresses
  * tells objects apart even across interpreters, whose serials overlap; the
  * serial kept in the chain is compared as well.
  */
 
 static inline int
-ChainIsCurrent(CallChain *chainPtr, Foundation *fPtr, Object *oPtr,
-	int flags)
+ChainIsCurrent(CallChain *chainPtr, Object *oPtr, int flags)
 {
     return chainPtr->object == oPtr && chainPtr->objectSerial == oPtr->serial
-	    && chainPtr->globalEpoch == fPtr->epoch
 	    && chainPtr->objectEpoch == oPtr->epoch
-	    && chainPtr->flags == flags;
+	    && chainPtr->flags == flags
+	    && chainPtr->globalEpoch == chainPtr->foundation->epoch;
 }
 
+/*
+ * A copy of a chain that is running, for a call that may use it but not
+ * share it: a run owns its chain's position.
+ */
+
+static CallChain *
+CopyRunningChain(CallChain *chainPtr)
+{
+    CallChain *copyPtr = VeskAllocRecord(CallChain);
+
+    *copyPtr = *chainPtr;
+    copyPtr->index = 0;
+    copyPtr->refCount = 1;
+    copyPtr->skip = 2;
+    copyPtr->isRunning = 0;
+    if (chainPtr->entries == chainPtr->staticEntries) {
+	copyPtr->entries = copyPtr->staticEntries;
+    } else {
+	size_t size = chainPtr->numEntries * sizeof(ChainEntry);
+
+	copyPtr->entries = (ChainEntry *) VeskAlloc(size);
+	memcpy(copyPtr->entries, chainPtr->entries, size);
+    }
+    return copyPtr;
+}
+
+/*
+ * Returns a chain with one reference for the caller. *slotPtrPtr is set to
+ * the cache entry that the chain is to fill when the call has ended (see
+ * GiveChainBack in objcmd.cpp), or NULL when it has none. A cache table is
+ * made on the first chain worth caching; a null cachePtrPtr means no
+ * caching, and a dying object caches nothing (its teardown empties its
+ * tables).
+ */
+
 CallChain *
-GetCallChain(Foundation *fPtr, Object *oPtr, Tcl_Obj *nameObj, int flags,
-	Tcl_HashTable *cachePtr)
+GetCallChain(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
+	int flags, Tcl_HashTable **cachePtrPtr, Tcl_HashEntry **slotPtrPtr)
 {
     int caching = !(flags & CHAIN_UNCACHED_FLAGS)
-	    && !(oPtr->flags & OBJ_IN_FILTER);
+	    && !(oPtr->flags & (OBJ_IN_FILTER | OBJ_DYING));
     Tcl_HashEntry *hPtr = NULL;
     CallChain *chainPtr;
 
+    if (slotPtrPtr != NULL) {
+	*slotPtrPtr = NULL;
+    }
+
     /*
-     * A cached chain is handed out only at rest (index 0). One that a run
-     * has moved past its first entry (the outer call of a nested call of
-     * the same method, after "next") stays where it is for that run, and
-     * this call gets a fresh chain, so that every run starts at the first
-     * entry and no run moves another's position.
+     * A cached chain is handed out only at rest. One that a run is using
+     * (an outer call of the same method, or a call suspended in a
+     * coroutine) stays with that run, and this call gets a copy, so that no
+     * run moves another's position.
      */
 
     if (caching) {
 	if (nameObj->typePtr == &methodNameType) {
 	    chainPtr = (CallChain *) nameObj->internalRep.twoPtrValue.ptr1;
-	    if (!ChainIsCurrent(chainPtr, fPtr, oPtr, flags)) {
+	    if (!ChainIsCurrent(chainPtr, oPtr, flags)) {
 		FreeMethodNameRep(nameObj);
-	    } else if (chainPtr->index == 0) {
+	    } else if (chainPtr->isRunning) {
+		return CopyRunningChain(chainPtr);
+	    } else {
 		chainPtr->refCount++;
 		return chainPtr;
 	    }
 	}
 
-	if (cachePtr != NULL) {
-	    hPtr = Tcl_FindHashEntry(cachePtr, (char *) nameObj);
+	if (cachePtrPtr != NULL && *cachePtrPtr != NULL) {
+	    hPtr = Tcl_FindHashEntry(*cachePtrPtr, (char *) nameObj);
 	    chainPtr = (hPtr != NULL)
 		    ? (CallChain *) Tcl_GetHashValue(hPtr) : NULL;
 	    if (chainPtr != NULL) {
-		int current = ChainIsCurrent(chainPtr, fPtr, oPtr, flags);
+		int current = ChainIsCurrent(chainPtr, oPtr, flags);
 
-		if (!current || chainPtr->index == 0) {
-		    /*
-		     * Taken out: the table's reference passes to the caller
-		     * and the empty entry is the reservation for its return.
-		     */
-
-		    Tcl_SetHashValue(hPtr, NULL);
-		    if (current) {
-			return chainPtr;
-		    }
-		    ReleaseCallChain(chainPtr);
+		if (current && chainPtr->isRunning) {
+		    return CopyRunningChain(chainPtr);
 		}
+
+		/*
+		 * Taken out: the table's reference passes to the caller and
+		 * the empty entry is the reservation for its return.
+		 */
+
+		Tcl_SetHashValue(hPtr, NULL);
+		*slotPtrPtr = hPtr;
+		if (current) {
+		    return chainPtr;
+		}
+		ReleaseCallChain(chainPtr);
+	    } else if (hPtr != NULL) {
+		/*
+		 * The reservation of a call still running: whichever of the
+		 * two calls returns first fills it.
+		 */
+
+		*slotPtrPtr = hPtr;
 	    }
 	}
     }
 
+    Foundation *fPtr = GetFoundation(interp);
+
     chainPtr = VeskAllocRecord(CallChain);
+    chainPtr->foundation = fPtr;
     chainPtr->object = oPtr;
     chainPtr->objectSerial = oPtr->serial;
     chainPtr->globalEpoch = fPtr->epoch;
@@ -544,15 +597,21 @@ GetCallChain(Foundation *fPtr, Object *oPtr, Tcl_Obj *nameObj, int flags,
 		    StartStateFor(oPtr, fPtr->unknownName));
 	    chainPtr->flags |= CHAIN_UNKNOWN;
 	    chainPtr->globalEpoch = -1;
-	} else if (caching && cachePtr != NULL && hPtr == NULL) {
+	} else if (caching && cachePtrPtr != NULL && hPtr == NULL) {
 	    /*
 	     * The reservation that the object command fills after the call.
 	     */
 
 	    int isNew;
 
-	    hPtr = Tcl_CreateHashEntry(cachePtr, (char *) nameObj, &isNew);
+	    if (*cachePtrPtr == NULL) {
+		*cachePtrPtr = (Tcl_HashTable *) VeskAlloc(
+			sizeof(Tcl_HashTable));
+		Tcl_InitObjHashTable(*cachePtrPtr);
+	    }
+	    hPtr = Tcl_CreateHashEntry(*cachePtrPtr, (char *) nameObj, &isNew);
 	    Tcl_SetHashValue(hPtr, NULL);
+	    *slotPtrPtr = hPtr;
 	}
     }
 

@@ -2,9 +2,18 @@
  * invoke.cpp --
  *
  *	Running a call chain one entry at a time: the run of the entry at the
- *	chain's position, the continuation to the next entry for native
- *	callers, the holds that keep a chain's methods allocated for the whole
- *	of an outermost run, and the four queries of the running call context.
+ *	chain's position on Tcl 8.6's non-recursive engine, the same run as a
+ *	command of its own (so that "tailcall" in the entry's body has a place
+ *	to splice into) and as a nested, recursive run for native callers and
+ *	for constructors and destructors, the continuation to the next entry
+ *	for native callers, the holds that keep a chain's methods allocated
+ *	for the whole of a run, and the four queries of the running call
+ *	context.
+ *
+ *	Procedural and forwarded methods have non-recursive implementations
+ *	of their own; the entry of any other method type calls its callProc,
+ *	whose C code cannot be suspended, as with any C command of Tcl that
+ *	is not written for the non-recursive engine.
  */
 
 #include "veskPrivate.h"
@@ -12,14 +21,14 @@
 /*
  * Holds every method of the chain, in order, so that a method deleted while
  * the chain runs stays allocated (and reachable by continuing) until the run
- * that took the holds ends. The declaring class of each class method, and
- * the class whose filter list named a filter entry, are held too: a script
- * run by an earlier entry may destroy them, and later entries (and "self
- * filter") must still be able to read them and see that they are gone.
+ * ends. The declaring class of each class method, and the class whose
+ * filter list named a filter entry, are held too: a script run by an earlier
+ * entry may destroy them, and later entries (and "self filter") must still
+ * be able to read them and see that they are gone.
  */
 
-void
-PreserveChainMethods(CallChain *chainPtr)
+static void
+HoldChainMethods(CallChain *chainPtr)
 {
     for (int i = 0; i < chainPtr->numEntries; i++) {
 	ChainEntry *entryPtr = &chainPtr->entries[i];
@@ -34,8 +43,8 @@ PreserveChainMethods(CallChain *chainPtr)
     }
 }
 
-void
-ReleaseChainMethods(CallChain *chainPtr)
+static void
+LetGoChainMethods(CallChain *chainPtr)
 {
     for (int i = 0; i < chainPtr->numEntries; i++) {
 	ChainEntry *entryPtr = &chainPtr->entries[i];
@@ -50,24 +59,80 @@ ReleaseChainMethods(CallChain *chainPtr)
     }
 }
 
-int
-InvokeChainEntry(Tcl_Interp *interp, CallChain *chainPtr, int objc,
-	Tcl_Obj *const *objv)
+/*
+ * A run of a chain: from the call that starts it at rest to its end. The
+ * run owns the chain's position and skip count (GetCallChain hands a
+ * running chain to no other call) and holds the chain's methods. Whoever
+ * starts the run also holds the chain's object, so its flags stay writable
+ * even when a method destroys it.
+ */
+
+void
+BeginChainRun(CallChain *chainPtr)
 {
-    int index = chainPtr->index;
-    ChainEntry *entryPtr = &chainPtr->entries[index];
-    Method *mPtr = entryPtr->method;
+    assert(!chainPtr->isRunning);
+    chainPtr->isRunning = 1;
+    HoldChainMethods(chainPtr);
+}
+
+void
+EndChainRun(CallChain *chainPtr)
+{
+    assert(chainPtr->isRunning);
+    LetGoChainMethods(chainPtr);
+    chainPtr->index = 0;
+    chainPtr->isRunning = 0;
+}
+
+/*
+ * The object's filter mark belongs to the innermost running entry: calls
+ * made while a filter (or any entry of a chain built without filters) runs
+ * are built without filters in their turn. Whoever runs an entry puts the
+ * mark back when it returns: "next" by marking for its own entry again, a
+ * run's starter by restoring what the mark was before.
+ */
+
+void
+SetEntryFilterMark(CallChain *chainPtr)
+{
     Object *oPtr = chainPtr->object;
 
-    /*
-     * A run from the first entry is an outermost run. The object itself is
-     * held by whoever started the run, so its flags stay writable even when
-     * the method destroys it.
-     */
-
-    if (index == 0) {
-	PreserveChainMethods(chainPtr);
+    if (chainPtr->entries[chainPtr->index].isFilter
+	    || (chainPtr->flags & CHAIN_NO_FILTERS)) {
+	oPtr->flags |= OBJ_IN_FILTER;
+    } else {
+	oPtr->flags &= ~OBJ_IN_FILTER;
     }
+}
+
+/*
+ * The non-recursive implementation of a method type of this library, or
+ * NULL for a type whose callProc runs to completion.
+ */
+
+static inline VeskMethodCallProc *
+NRCallProcOf(const MethodType *typePtr)
+{
+    if (typePtr == &procedureMethodType) {
+	return NRInvokeProcMethod;
+    }
+    if (typePtr == &forwardMethodType) {
+	return NRInvokeForwardMethod;
+    }
+    return NULL;
+}
+
+/*
+ * Runs the entry at the chain's position, within a run.
+ */
+
+int
+NRInvokeChainEntry(Tcl_Interp *interp, CallChain *chainPtr, int objc,
+	Tcl_Obj *const *objv)
+{
+    Method *mPtr = chainPtr->entries[chainPtr->index].method;
+
+    assert(chainPtr->isRunning);
 
     /*
      * A class dismantled while the run went on (an earlier entry destroyed
@@ -77,34 +142,144 @@ InvokeChainEntry(Tcl_Interp *interp, CallChain *chainPtr, int objc,
 
     if (mPtr->declaringClass != NULL
 	    && (mPtr->declaringClass->flags & CLS_DYING)) {
-	if (index == 0) {
-	    ReleaseChainMethods(chainPtr);
-	}
 	Tcl_AppendResult(interp, "the class declaring the method has been "
 		"destroyed", NULL);
 	return TCL_ERROR;
     }
+    SetEntryFilterMark(chainPtr);
+
+    VeskMethodCallProc *nrProc = NRCallProcOf(mPtr->type);
+
+    if (nrProc != NULL) {
+	return nrProc(mPtr->clientData, interp, chainPtr, objc, objv);
+    }
+    return mPtr->type->callProc(mPtr->clientData, interp, chainPtr, objc,
+	    objv);
+}
+
+/*
+ * An entry run as a command of its own. Tcl splices the command that a
+ * body's "tailcall" names into the innermost command being evaluated, and
+ * runs it when that command returns, in the frame current then. A method
+ * reached through "next", and a constructor or destructor, is not a
+ * command that the interpreter evaluated; run as this surrogate (a command
+ * record of the call's own, in no namespace), its tailcall runs as soon as
+ * the method returns, in the frame of the method's caller, and its result
+ * is the method's, as with a proc. The surrogate also counts as a nested
+ * evaluation against the interpreter's recursion limit.
+ *
+ * Interpreter-wide execution traces see the words given (those of "next",
+ * the creation or, for a destructor, its name); the entry receives the
+ * call's own.
+ */
+
+typedef struct EntryCommand {
+    Command command;		/* The surrogate; its objClientData is this
+				 * record. */
+    CallChain *chainPtr;
+    int objc;			/* The words the entry receives. */
+    Tcl_Obj *const *objv;
+} EntryCommand;
+
+static int
+RunEntryCommand(ClientData clientData, Tcl_Interp *interp, int,
+	Tcl_Obj *const *)
+{
+    EntryCommand *ecPtr = (EntryCommand *) clientData;
+
+    return NRInvokeChainEntry(interp, ecPtr->chainPtr, ecPtr->objc,
+	    ecPtr->objv);
+}
+
+static int
+RunEntryCommandRecursively(ClientData clientData, Tcl_Interp *interp,
+	int objc, Tcl_Obj *const *objv)
+{
+    return Tcl_NRCallObjProc(interp, RunEntryCommand, clientData, objc, objv);
+}
+
+static int
+FreeEntryCommand(ClientData data[], Tcl_Interp *interp, int result)
+{
+    TclStackFree(interp, data[0]);
+    return result;
+}
+
+int
+NRInvokeEntryAsCommand(Tcl_Interp *interp, CallChain *chainPtr, int wordc,
+	Tcl_Obj *const *wordv, int objc, Tcl_Obj *const *objv)
+{
+    EntryCommand *ecPtr = (EntryCommand *)
+	    TclStackAlloc(interp, sizeof(EntryCommand));
 
     /*
-     * The object's filter mark belongs to the innermost running entry:
-     * calls made while a filter (or any entry of a chain built without
-     * filters) runs are built without filters in their turn.
+     * The record lives on Tcl's evaluation stack below everything the entry
+     * allocates there, and goes once the command has returned. Its command
+     * starts with one reference, so that Tcl's own references (taken by
+     * traces) never free it.
      */
 
-    int wasInFilter = oPtr->flags & OBJ_IN_FILTER;
+    memset(&ecPtr->command, 0, sizeof(Command));
+    ecPtr->command.refCount = 1;
+    ecPtr->command.nsPtr = ((Interp *) interp)->globalNsPtr;
+    ecPtr->command.objProc = RunEntryCommandRecursively;
+    ecPtr->command.objClientData = ecPtr;
+    ecPtr->command.nreProc = RunEntryCommand;
+    ecPtr->chainPtr = chainPtr;
+    ecPtr->objc = objc;
+    ecPtr->objv = objv;
+    Tcl_NRAddCallback(interp, FreeEntryCommand, ecPtr, NULL, NULL, NULL);
+    return TclNREvalObjv(interp, wordc, wordv, TCL_EVAL_NOERR,
+	    &ecPtr->command);
+}
 
-    if (entryPtr->isFilter || (chainPtr->flags & CHAIN_NO_FILTERS)) {
-	oPtr->flags |= OBJ_IN_FILTER;
-    } else {
-	oPtr->flags &= ~OBJ_IN_FILTER;
+/*
+ * The recursive run of the entry at the chain's position: constructors and
+ * destructors, whose sequences around them are C code, and native callers.
+ * A body cannot yield through it ("cannot yield: C stack busy"). A chain at
+ * rest is run from here to its end; the caller holds its object.
+ */
+
+typedef struct EntryRun {
+    CallChain *chainPtr;
+    Tcl_Obj *nameObj;		/* The word shown for a call of no words. */
+    int objc;
+    Tcl_Obj *const *objv;
+} EntryRun;
+
+static int
+StartEntryRun(ClientData clientData, Tcl_Interp *interp, int,
+	Tcl_Obj *const *)
+{
+    EntryRun *runPtr = (EntryRun *) clientData;
+
+    if (runPtr->objc == 0) {
+	return NRInvokeEntryAsCommand(interp, runPtr->chainPtr, 1,
+		&runPtr->nameObj, 0, NULL);
     }
+    return NRInvokeEntryAsCommand(interp, runPtr->chainPtr, runPtr->objc,
+	    runPtr->objv, runPtr->objc, runPtr->objv);
+}
 
-    int result = mPtr->type->callProc(mPtr->clientData, interp, chainPtr,
-	    objc, objv);
+int
+InvokeChainEntry(Tcl_Interp *interp, CallChain *chainPtr, int objc,
+	Tcl_Obj *const *objv)
+{
+    Object *oPtr = chainPtr->object;
+    int wasInFilter = oPtr->flags & OBJ_IN_FILTER;
+    bool startsRun = !chainPtr->isRunning;
+    EntryRun run = {
+	chainPtr, GetFoundation(interp)->destructorName, objc, objv
+    };
+
+    if (startsRun) {
+	BeginChainRun(chainPtr);
+    }
+    int result = Tcl_NRCallObjProc(interp, StartEntryRun, &run, 0, NULL);
 
     oPtr->flags = (oPtr->flags & ~OBJ_IN_FILTER) | wasInFilter;
-    if (index == 0) {
-	ReleaseChainMethods(chainPtr);
+    if (startsRun) {
+	EndChainRun(chainPtr);
     }
     return result;
 }

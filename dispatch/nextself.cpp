@@ -28,14 +28,22 @@ CurrentMethodFrame(Tcl_Interp *interp, Tcl_Obj *wordObj)
     return framePtr;
 }
 
+static Tcl_NRPostProc FinishNext;
+
 int
-NextObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
+NRNextObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 {
     Interp *iPtr = (Interp *) interp;
     CallFrame *framePtr = CurrentMethodFrame(interp, objv[0]);
 
     if (framePtr == NULL) {
 	return TCL_ERROR;
+    }
+
+    CallChain *chainPtr = (CallChain *) framePtr->clientData;
+
+    if (chainPtr->index + 1 >= chainPtr->numEntries) {
+	return TCL_OK;
     }
 
     /*
@@ -45,19 +53,41 @@ NextObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
      * argument, so one more word counts as skipped.
      */
 
-    CallChain *chainPtr = (CallChain *) framePtr->clientData;
     int skip = (chainPtr->flags & CHAIN_UNKNOWN) ? 2 : 1;
 
     /*
      * The next implementation runs as if called by this method's caller, so
-     * its upvar and uplevel reach the frame this method's would.
+     * its upvar, uplevel and tailcall reach the frame this method's would.
+     * The position, the skip count, the current frame and the object's
+     * filter mark are put back when it returns, so this method sees the
+     * same context after each next.
      */
 
+    Tcl_NRAddCallback(interp, FinishNext, chainPtr, framePtr,
+	    INT2PTR(chainPtr->index), INT2PTR(chainPtr->skip));
+    chainPtr->index++;
+    chainPtr->skip = skip;
     iPtr->varFramePtr = framePtr->callerVarPtr;
-    int result = Tcl_ObjectContextInvokeNext(interp, chainPtr, objc, objv,
-	    skip);
-    iPtr->varFramePtr = framePtr;
+    return NRInvokeEntryAsCommand(interp, chainPtr, objc, objv, objc, objv);
+}
+
+static int
+FinishNext(ClientData data[], Tcl_Interp *interp, int result)
+{
+    CallChain *chainPtr = (CallChain *) data[0];
+
+    ((Interp *) interp)->varFramePtr = (CallFrame *) data[1];
+    chainPtr->index = PTR2INT(data[2]);
+    chainPtr->skip = PTR2INT(data[3]);
+    SetEntryFilterMark(chainPtr);
     return result;
+}
+
+int
+NextObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    return Tcl_NRCallObjProc(interp, NRNextObjCmd, clientData, objc, objv);
 }
 
 /*

@@ -6,47 +6,79 @@
  *	the method name, run it (optionally from the entry of a given class),
  *	and give the chain back to the object's cache and to the name value so
  *	that the next call with the same name finds it.
+ *
+ *	The commands run on Tcl 8.6's non-recursive engine: the core starts
+ *	the chain and returns, and a callback gives the chain back once the
+ *	run has ended, so a method body may yield from a coroutine, tailcall,
+ *	or recurse as deep as the interpreter's nesting limit allows without
+ *	using C stack per call. The recursive entry points (the commands'
+ *	objProc and VeskObjectCmdCore for native callers) run the same core in
+ *	a nested trampoline.
  */
 
 #include "veskPrivate.h"
+
+/*
+ * The arguments of one call of the core, for the recursive entry point,
+ * which hands them through a nested trampoline.
+ */
+
+typedef struct ObjectCall {
+    Object *oPtr;
+    int flags;
+    Tcl_HashTable **cachePtrPtr;
+    Class *startCls;
+} ObjectCall;
+
+static Tcl_NRPostProc FinishObjectCall;
+
+int
+PublicObjectNRCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    Object *oPtr = (Object *) clientData;
+
+    return NRObjectCmdCore(oPtr, interp, objc, objv, CHAIN_PUBLIC,
+	    &oPtr->publicChainCache, NULL);
+}
+
+int
+PrivateObjectNRCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    Object *oPtr = (Object *) clientData;
+
+    return NRObjectCmdCore(oPtr, interp, objc, objv, 0,
+	    &oPtr->privateChainCache, NULL);
+}
 
 int
 PublicObjectCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const *objv)
 {
-    Object *oPtr = (Object *) clientData;
-
-    return VeskObjectCmdCore(oPtr, interp, objc, objv, CHAIN_PUBLIC,
-	    &oPtr->publicChainCache, NULL);
+    return Tcl_NRCallObjProc(interp, PublicObjectNRCmd, clientData, objc,
+	    objv);
 }
 
 int
 PrivateObjectCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const *objv)
 {
-    Object *oPtr = (Object *) clientData;
-
-    return VeskObjectCmdCore(oPtr, interp, objc, objv, 0,
-	    &oPtr->privateChainCache, NULL);
+    return Tcl_NRCallObjProc(interp, PrivateObjectNRCmd, clientData, objc,
+	    objv);
 }
 
 /*
- * Runs the chain from the first non-filter entry, at or after its position,
- * whose method was declared by startCls itself.
- *
- * Such a run does not begin at the first entry, so InvokeChainEntry takes no
- * holds for it; it gets the same ones here, so that a method deleted while it
- * runs stays allocated until the run ends. The chain may also be running
- * further out (it can hang on a name value while an outer call runs its
- * first entry), so its position is put back as it was found.
+ * Runs the chain from the first non-filter entry whose method was declared
+ * by startCls itself. The run owns the chain's position; its end puts the
+ * position back at rest.
  */
 
 static int
-InvokeFromClass(Tcl_Interp *interp, CallChain *chainPtr, Class *startCls,
+NRInvokeFromClass(Tcl_Interp *interp, CallChain *chainPtr, Class *startCls,
 	int objc, Tcl_Obj *const *objv)
 {
-    int savedIndex = chainPtr->index;
-    int index = savedIndex;
+    int index = 0;
 
     while (index < chainPtr->numEntries
 	    && (chainPtr->entries[index].isFilter
@@ -58,53 +90,37 @@ InvokeFromClass(Tcl_Interp *interp, CallChain *chainPtr, Class *startCls,
 		TCL_STATIC);
 	return TCL_ERROR;
     }
-
     chainPtr->index = index;
-    if (index != 0) {
-	PreserveChainMethods(chainPtr);
-    }
-    int result = InvokeChainEntry(interp, chainPtr, objc, objv);
-    if (index != 0) {
-	ReleaseChainMethods(chainPtr);
-    }
-    chainPtr->index = savedIndex;
-    return result;
+    return NRInvokeChainEntry(interp, chainPtr, objc, objv);
 }
 
 /*
  * Gives the caller's reference to the chain back after a call. An "unknown"
  * chain is never cached, nothing of a destroyed object's caches may be
- * touched (its teardown deletes them), and a native caller may pass no
- * cache at all. Otherwise the chain fills the
- * reservation that GetCallChain left in the cache, and the name value gets
- * a reference of its own; when there is no reservation, or a nested call of
- * the same name has filled it already, this reference is simply dropped.
+ * touched (its teardown empties them), and a chain that GetCallChain left
+ * no reservation for (it came from the name value, or the cache had none to
+ * give) has nowhere to go. Otherwise the chain fills the reservation, the
+ * entry found when the chain was got, and the name value gets a reference
+ * of its own; when a nested call of the same name has filled it already,
+ * this reference is simply dropped.
  */
 
 static void
 GiveChainBack(Object *oPtr, Tcl_Obj *nameObj, CallChain *chainPtr,
-	Tcl_HashTable *cachePtr)
+	Tcl_HashEntry *slotPtr)
 {
-    if ((chainPtr->flags & CHAIN_UNKNOWN) || (oPtr->flags & OBJ_DYING)
-	    || cachePtr == NULL) {
+    if (slotPtr == NULL || (chainPtr->flags & CHAIN_UNKNOWN)
+	    || (oPtr->flags & OBJ_DYING) || Tcl_GetHashValue(slotPtr) != NULL) {
 	ReleaseCallChain(chainPtr);
 	return;
     }
-
-    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(cachePtr, (char *) nameObj);
-
-    if (hPtr == NULL || Tcl_GetHashValue(hPtr) != NULL) {
-	ReleaseCallChain(chainPtr);
-	return;
-    }
-    Tcl_SetHashValue(hPtr, chainPtr);
-    chainPtr->index = 0;
+    Tcl_SetHashValue(slotPtr, chainPtr);
     AttachChainToName(nameObj, chainPtr);
 }
 
 int
-VeskObjectCmdCore(Object *oPtr, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv, int flags, Tcl_HashTable *cachePtr,
+NRObjectCmdCore(Object *oPtr, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv, int flags, Tcl_HashTable **cachePtrPtr,
 	Class *startCls)
 {
     if (objc < 2) {
@@ -118,8 +134,9 @@ VeskObjectCmdCore(Object *oPtr, Tcl_Interp *interp, int objc,
      */
 
     Tcl_Obj *nameObj = objv[1];
-    CallChain *chainPtr = GetCallChain(GetFoundation(interp), oPtr, nameObj,
-	    flags | (oPtr->flags & OBJ_IN_FILTER), cachePtr);
+    Tcl_HashEntry *slotPtr;
+    CallChain *chainPtr = GetCallChain(interp, oPtr, nameObj,
+	    flags | (oPtr->flags & OBJ_IN_FILTER), cachePtrPtr, &slotPtr);
 
     if (chainPtr == NULL) {
 	Tcl_AppendResult(interp, "impossible to invoke method \"",
@@ -129,18 +146,61 @@ VeskObjectCmdCore(Object *oPtr, Tcl_Interp *interp, int objc,
     }
 
     /*
-     * The object is held across the run and the give-back, so its record
-     * stays readable when a method destroys it.
+     * The call starts a run of the chain and holds the object from here to
+     * the give-back, so its record stays readable when a method destroys
+     * it. The run and the hold belong to the callback, which runs however
+     * the run ends (also when a coroutine suspended in it is deleted). The
+     * name is objv[1], which the caller keeps for the length of the
+     * command; the object is the chain's.
      */
 
-    RecordHold objectHold(oPtr);
-    int result;
-
+    HoldRecord(oPtr);
+    BeginChainRun(chainPtr);
+    Tcl_NRAddCallback(interp, FinishObjectCall, chainPtr, nameObj, slotPtr,
+	    INT2PTR(oPtr->flags & OBJ_IN_FILTER));
     if (startCls == NULL) {
-	result = InvokeChainEntry(interp, chainPtr, objc, objv);
-    } else {
-	result = InvokeFromClass(interp, chainPtr, startCls, objc, objv);
+	return NRInvokeChainEntry(interp, chainPtr, objc, objv);
     }
-    GiveChainBack(oPtr, nameObj, chainPtr, cachePtr);
+    return NRInvokeFromClass(interp, chainPtr, startCls, objc, objv);
+}
+
+static int
+FinishObjectCall(ClientData data[], Tcl_Interp *, int result)
+{
+    CallChain *chainPtr = (CallChain *) data[0];
+    Object *oPtr = chainPtr->object;
+
+    oPtr->flags = (oPtr->flags & ~OBJ_IN_FILTER) | PTR2INT(data[3]);
+    EndChainRun(chainPtr);
+    GiveChainBack(oPtr, (Tcl_Obj *) data[1], chainPtr,
+	    (Tcl_HashEntry *) data[2]);
+    LetGoRecord(oPtr);
     return result;
+}
+
+static int
+RunObjectCall(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    ObjectCall *callPtr = (ObjectCall *) clientData;
+
+    return NRObjectCmdCore(callPtr->oPtr, interp, objc, objv, callPtr->flags,
+	    callPtr->cachePtrPtr, callPtr->startCls);
+}
+
+/*
+ * The native entry point: a caller's own cache table (or none) stands in
+ * for the object's lazily made ones.
+ */
+
+int
+VeskObjectCmdCore(Object *oPtr, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv, int flags, Tcl_HashTable *cachePtr,
+	Class *startCls)
+{
+    ObjectCall call = {
+	oPtr, flags, (cachePtr != NULL) ? &cachePtr : NULL, startCls
+    };
+
+    return Tcl_NRCallObjProc(interp, RunObjectCall, &call, objc, objv);
 }

@@ -139,8 +139,10 @@ VeskRewriteArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const *objv,
     return argObjs;
 }
 
-static int
-InvokeForwardMethod(ClientData clientData, Tcl_Interp *interp,
+static Tcl_NRPostProc FinishForward;
+
+int
+NRInvokeForwardMethod(ClientData clientData, Tcl_Interp *interp,
 	ObjectContext *context, int objc, Tcl_Obj *const *objv)
 {
     Interp *iPtr = (Interp *) interp;
@@ -161,7 +163,8 @@ InvokeForwardMethod(ClientData clientData, Tcl_Interp *interp,
     /*
      * The forwarded command may redefine or delete this very forward, which
      * drops the record's reference to the prefix; the word array points at
-     * the prefix's elements, so the call keeps the prefix alive itself.
+     * the prefix's elements, so the call keeps the prefix alive itself until
+     * the command has returned.
      */
 
     Tcl_Obj *prefixObj = fwdPtr->prefix;
@@ -178,16 +181,54 @@ InvokeForwardMethod(ClientData clientData, Tcl_Interp *interp,
     bool startsRewrite = (iPtr->ensembleRewrite.sourceObjs == NULL);
     Tcl_Obj **argObjs = VeskRewriteArgs(interp, objc, objv, skip, numPrefix,
 	    prefixObjs, &length);
-    int result = Tcl_EvalObjv(interp, length, argObjs, TCL_EVAL_INVOKE);
 
-    if (startsRewrite) {
+    Tcl_NRAddCallback(interp, FinishForward, prefixObj, argObjs,
+	    INT2PTR(startsRewrite), NULL);
+    return Tcl_NREvalObjv(interp, length, argObjs, TCL_EVAL_INVOKE);
+}
+
+static int
+FinishForward(ClientData data[], Tcl_Interp *interp, int result)
+{
+    Interp *iPtr = (Interp *) interp;
+
+    if (data[2] != NULL) {
 	iPtr->ensembleRewrite.sourceObjs = NULL;
 	iPtr->ensembleRewrite.numRemovedObjs = 0;
 	iPtr->ensembleRewrite.numInsertedObjs = 0;
     }
-    VeskFree(argObjs);
-    Tcl_DecrRefCount(prefixObj);
+    VeskFree(data[1]);
+    Tcl_DecrRefCount((Tcl_Obj *) data[0]);
     return result;
+}
+
+/*
+ * The type's callProc, for native callers: the same call, run to completion
+ * in a nested trampoline.
+ */
+
+typedef struct ForwardCall {
+    ClientData clientData;
+    ObjectContext *context;
+} ForwardCall;
+
+static int
+RunForwardCall(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    ForwardCall *callPtr = (ForwardCall *) clientData;
+
+    return NRInvokeForwardMethod(callPtr->clientData, interp,
+	    callPtr->context, objc, objv);
+}
+
+static int
+InvokeForwardMethod(ClientData clientData, Tcl_Interp *interp,
+	ObjectContext *context, int objc, Tcl_Obj *const *objv)
+{
+    ForwardCall call = { clientData, context };
+
+    return Tcl_NRCallObjProc(interp, RunForwardCall, &call, objc, objv);
 }
 
 static void

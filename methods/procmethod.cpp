@@ -15,20 +15,28 @@
 /*
  * Per-call record. It lives on Tcl's evaluation stack for the length of one
  * call, below the call frame, which Tcl allocates above it and frees first.
+ *
+ * The frame names a copy of the method's procedure that belongs to this
+ * call, whose cmdPtr is the call's own surrogate command: "info frame"
+ * reads a procedure frame's information through procPtr->cmdPtr, and calls
+ * of one method may be alive at once in any order (nested, or suspended in
+ * coroutines), so no per-call state may live in the shared procedure.
  */
 
 typedef struct MethodFrameData {
-    CallFrame *framePtr;	/* Frame pushed for the body while it is
-				 * alive; NULL before and after. */
+    CallFrame *framePtr;	/* Frame pushed for the body once it is
+				 * pushed; NULL before, and after the body
+				 * has returned. */
+    Proc proc;			/* This call's copy of the procedure. */
+    Command command;		/* Surrogate command of the copy: no hash
+				 * entry, so "info frame" reads the frame
+				 * information from its clientData. */
+    ExtraFrameInfo frameInfo;	/* "method" and "class"/"object" entries. */
     VeskErrorLineProc *errorLineProc;
 				/* Error-line writer of this call. */
     Tcl_Obj *methodName;	/* Procedure name handed to Tcl: the method's
 				 * name, or the Foundation's constructorName
 				 * or destructorName. Held by its owner. */
-    Command command;		/* Surrogate command of the procedure: no hash
-				 * entry, so "info frame" reads the frame
-				 * information from its clientData. */
-    ExtraFrameInfo frameInfo;	/* "method" and "class"/"object" entries. */
     Method *mPtr;		/* Method being run; the chain's run holds
 				 * it. */
     Tcl_Obj *declarerName;	/* Name of the method's declarer, taken with
@@ -37,10 +45,12 @@ typedef struct MethodFrameData {
 				 * still name a declarer that the body has
 				 * destroyed. */
     int skip;			/* Words before the method's arguments. */
-    Command *savedCmdPtr;	/* The procedure's cmdPtr before this call:
-				 * the surrogate of the call of the same
-				 * procedure that this one interrupted, or
-				 * NULL. */
+    Proc *procPtr;		/* The method's procedure, with one
+				 * reference of this call's, which keeps the
+				 * body and compiled locals the copy shares. */
+    ProcMethod *pmPtr;		/* The record, held by this call, when it
+				 * has hooks; NULL otherwise. */
+    ObjectContext *context;	/* The chain running the call. */
 } MethodFrameData;
 
 static VeskMethodCallProc InvokeProcMethod;
@@ -349,26 +359,23 @@ VeskMethodProc(Method *mPtr)
     return ((ProcMethod *) mPtr->clientData)->procPtr;
 }
 
+static Tcl_NRPostProc FinishProcMethod;
+
 /*
- * Runs inside Tcl_NRCallObjProc with the per-call record as client data.
- * TclNRInterpProcCore binds the formal arguments from the frame's words
- * after skip and schedules the body; the callback it leaves behind writes
- * the error line on failure and pops and frees the frame (and its compiled
- * locals) before Tcl_NRCallObjProc returns.
+ * Starts the body: pushes the method frame over this call's record on Tcl's
+ * evaluation stack, and leaves it to TclNRInterpProcCore to bind the formal
+ * arguments from the frame's words after skip, put the compiled locals over
+ * the frame and schedule the body. The callback that TclNRInterpProcCore
+ * leaves behind writes the error line on failure and pops and frees the
+ * frame and its locals (the core itself does when binding the arguments
+ * fails); FinishProcMethod, scheduled before it, runs after it and frees
+ * this call's record, so the stack is released in reverse order of
+ * allocation. (Tcl 8.5 ran the body recursively through
+ * TclObjInterpProcCore, which Tcl 8.6 no longer exports.)
  */
 
-static int
-RunProcMethodBody(ClientData clientData, Tcl_Interp *interp, int,
-	Tcl_Obj *const *)
-{
-    MethodFrameData *dataPtr = (MethodFrameData *) clientData;
-
-    return TclNRInterpProcCore(interp, dataPtr->methodName, dataPtr->skip,
-	    dataPtr->errorLineProc);
-}
-
-static int
-InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
+int
+NRInvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 	ObjectContext *context, int objc, Tcl_Obj *const *objv)
 {
     ProcMethod *pmPtr = (ProcMethod *) clientData;
@@ -396,14 +403,17 @@ InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
      * started (frameInfoProc while it runs, afterBodyProc after it), so only
      * a record with hooks is held, keeping it and its hookData (released at
      * the record's final free) for them; a plain method's call takes no hold.
-     * The procedure gets a reference of this call's own so that its cmdPtr
-     * can be put back when the body has returned.
+     * The hold belongs to FinishProcMethod, and so does the reference this
+     * call takes to the procedure, which keeps what the call's copy of it
+     * shares.
      */
 
     bool hasHooks = pmPtr->beforeBodyProc != NULL
 	    || pmPtr->afterBodyProc != NULL || pmPtr->frameInfoProc != NULL;
-    RecordHold procMethodHold(hasHooks ? pmPtr : NULL);
 
+    if (hasHooks) {
+	HoldRecord(pmPtr);
+    }
     procPtr->refCount++;
 
     MethodFrameData *dataPtr = (MethodFrameData *)
@@ -426,6 +436,9 @@ InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 	dataPtr->errorLineProc = pmPtr->errorLineProc;
     }
     dataPtr->mPtr = mPtr;
+    dataPtr->pmPtr = hasHooks ? pmPtr : NULL;
+    dataPtr->context = context;
+    dataPtr->procPtr = procPtr;
     dataPtr->declarerName = ObjectNameValue(interp, declarerPtr);
     Tcl_IncrRefCount(dataPtr->declarerName);
     dataPtr->skip = context->skip;
@@ -438,39 +451,40 @@ InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 	dataPtr->skip--;
     }
 
-    memset(&dataPtr->command, 0, sizeof(Command));
+    Tcl_NRAddCallback(interp, FinishProcMethod, dataPtr, NULL, NULL, NULL);
+    dataPtr->framePtr = NULL;
+
+    result = TclProcCompileProc(interp, procPtr, procPtr->bodyPtr,
+	    (Namespace *) CompileNamespace(interp, nsPtr),
+	    "body of method", TclGetString(dataPtr->methodName));
+    if (result != TCL_OK) {
+	return result;
+    }
+
+    /*
+     * The copy is taken once the body is compiled, which may add compiled
+     * locals to the procedure. Tcl counts the copy's calls in its refCount,
+     * which starts above zero so that Tcl never cleans the copy up; of its
+     * surrogate command, Tcl reads only these fields.
+     */
+
+    dataPtr->proc = *procPtr;
+    dataPtr->proc.refCount = 1;
+    dataPtr->proc.cmdPtr = &dataPtr->command;
+    dataPtr->command.hPtr = NULL;
     dataPtr->command.nsPtr = (Namespace *) nsPtr;
     dataPtr->command.clientData = &dataPtr->frameInfo;
     dataPtr->frameInfo.length = 2;
 
-    /*
-     * Calls of the same method nest and share the procedure: each points
-     * cmdPtr at its own surrogate and puts back the one of the call it
-     * interrupted, whose surrogate is still alive below this one.
-     */
-
-    dataPtr->framePtr = NULL;
-    dataPtr->savedCmdPtr = procPtr->cmdPtr;
-    procPtr->cmdPtr = &dataPtr->command;
-
-    const char *procName = TclGetString(dataPtr->methodName);
-
-    result = TclProcCompileProc(interp, procPtr, procPtr->bodyPtr,
-	    (Namespace *) CompileNamespace(interp, nsPtr),
-	    "body of method", procName);
-    if (result != TCL_OK) {
-	goto done;
-    }
-
     result = TclPushStackFrame(interp, (Tcl_CallFrame **) &dataPtr->framePtr,
 	    nsPtr, frameKind | FRAME_IS_PROC);
     if (result != TCL_OK) {
-	goto done;
+	return result;
     }
     dataPtr->framePtr->clientData = context;
     dataPtr->framePtr->objc = objc;
     dataPtr->framePtr->objv = objv;
-    dataPtr->framePtr->procPtr = procPtr;
+    dataPtr->framePtr->procPtr = &dataPtr->proc;
 
     dataPtr->frameInfo.fields[0].name = "method";
     dataPtr->frameInfo.fields[0].proc = NULL;
@@ -496,66 +510,99 @@ InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 	if (result != TCL_OK || finished) {
 	    TclPopStackFrame(interp);
 	    dataPtr->framePtr = NULL;
-	    goto done;
+	    dataPtr->pmPtr = NULL;
+	    if (hasHooks) {
+		LetGoRecord(pmPtr);
+	    }
+	    return result;
 	}
     }
 
-    /*
-     * Tcl 8.6 runs procedure bodies through its non-recursive engine and
-     * does not export TclObjInterpProcCore; Tcl_NRCallObjProc runs the body
-     * to completion here instead. The frame pushed above sits on Tcl's
-     * evaluation stack over this call's record; TclNRInterpProcCore puts
-     * the compiled locals over the frame, and Tcl pops the frame and frees
-     * locals and frame (its completion callback does, or the core itself
-     * when binding the arguments fails) before Tcl_NRCallObjProc returns.
-     * This call then frees only its own record, so the stack is released
-     * in reverse order of allocation.
-     */
+    return TclNRInterpProcCore(interp, dataPtr->methodName, dataPtr->skip,
+	    dataPtr->errorLineProc);
+}
 
-    result = Tcl_NRCallObjProc(interp, RunProcMethodBody, dataPtr, objc,
-	    objv);
+/*
+ * The after-body work of a call: its afterBodyProc hook, putting back the
+ * procedure's cmdPtr and letting go of what the call took. It also runs
+ * when the body never started (compiling failed, or beforeBodyProc
+ * finished the call), when a coroutine suspended in the body is deleted,
+ * and when the interpreter is deleted under it.
+ */
+
+static int
+FinishProcMethod(ClientData data[], Tcl_Interp *interp, int result)
+{
+    MethodFrameData *dataPtr = (MethodFrameData *) data[0];
+    ProcMethod *pmPtr = dataPtr->pmPtr;
+    bool bodyStarted = dataPtr->framePtr != NULL;
+
     dataPtr->framePtr = NULL;
-
-    if (hasHooks && pmPtr->afterBodyProc != NULL) {
-	result = pmPtr->afterBodyProc(pmPtr->hookData, interp, context,
-		context->object->namespacePtr, result);
+    if (pmPtr != NULL && bodyStarted && pmPtr->afterBodyProc != NULL) {
+	result = pmPtr->afterBodyProc(pmPtr->hookData, interp,
+		dataPtr->context, dataPtr->context->object->namespacePtr,
+		result);
     }
-
-  done:
-    procPtr->cmdPtr = dataPtr->savedCmdPtr;
-    TclProcDeleteProc(procPtr);
+    TclProcDeleteProc(dataPtr->procPtr);
     Tcl_DecrRefCount(dataPtr->declarerName);
     TclStackFree(interp, dataPtr);
+    if (pmPtr != NULL) {
+	LetGoRecord(pmPtr);
+    }
     return result;
 }
 
 /*
+ * The type's callProc, for native callers: the same call, run to completion
+ * in a nested trampoline.
+ */
+
+typedef struct ProcMethodCall {
+    ClientData clientData;
+    ObjectContext *context;
+} ProcMethodCall;
+
+static int
+RunProcMethodCall(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    ProcMethodCall *callPtr = (ProcMethodCall *) clientData;
+
+    return NRInvokeProcMethod(callPtr->clientData, interp, callPtr->context,
+	    objc, objv);
+}
+
+static int
+InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
+	ObjectContext *context, int objc, Tcl_Obj *const *objv)
+{
+    ProcMethodCall call = { clientData, context };
+
+    return Tcl_NRCallObjProc(interp, RunProcMethodCall, &call, objc, objv);
+}
+
+/*
  * The per-call record of the call that pushed a method frame, or NULL when
- * no procedural call of this file did. The running calls of one procedure
- * are linked from its cmdPtr (the innermost call's surrogate, a field of
- * that call's record) through each record's savedCmdPtr; the frame is that
- * of an inner call unless "uplevel" has made an outer one current.
+ * no procedural call of this file did: the frame's procedure is then not a
+ * call's copy, whose cmdPtr names the surrogate beside it.
  */
 
 static MethodFrameData *
 CallDataOfFrame(CallFrame *framePtr)
 {
-    if (framePtr->procPtr == NULL) {
+    Proc *procPtr = framePtr->procPtr;
+
+    if (procPtr == NULL) {
 	return NULL;
     }
-    for (Command *cmdPtr = framePtr->procPtr->cmdPtr; cmdPtr != NULL; ) {
-	MethodFrameData *dataPtr = (MethodFrameData *)
-		((char *) cmdPtr - offsetof(MethodFrameData, command));
 
-	if (cmdPtr->clientData != &dataPtr->frameInfo) {
-	    return NULL;
-	}
-	if (dataPtr->framePtr == framePtr) {
-	    return dataPtr;
-	}
-	cmdPtr = dataPtr->savedCmdPtr;
+    MethodFrameData *dataPtr = (MethodFrameData *)
+	    ((char *) procPtr - offsetof(MethodFrameData, proc));
+
+    if (procPtr->cmdPtr != &dataPtr->command) {
+	return NULL;
     }
-    return NULL;
+    return dataPtr;
 }
 
 Tcl_Obj *

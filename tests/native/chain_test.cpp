@@ -322,15 +322,18 @@ public:
 	return order;
     }
 
+    static Tcl_HashEntry *CacheEntry(Tcl_HashTable *cachePtr,
+	    Tcl_Obj *nameObj) {
+	return cachePtr == nullptr ? nullptr
+		: Tcl_FindHashEntry(cachePtr, (char *) nameObj);
+    }
     CallChain *Cached(Object *oPtr, Tcl_Obj *nameObj, bool viaMy = false) {
-	Tcl_HashEntry *hPtr = Tcl_FindHashEntry(viaMy
-		? &oPtr->privateChainCache : &oPtr->publicChainCache,
-		(char *) nameObj);
+	Tcl_HashEntry *hPtr = CacheEntry(viaMy
+		? oPtr->privateChainCache : oPtr->publicChainCache, nameObj);
 	return hPtr == nullptr ? nullptr : (CallChain *) Tcl_GetHashValue(hPtr);
     }
     bool HasCacheEntry(Object *oPtr, Tcl_Obj *nameObj) {
-	return Tcl_FindHashEntry(&oPtr->publicChainCache, (char *) nameObj)
-		!= nullptr;
+	return CacheEntry(oPtr->publicChainCache, nameObj) != nullptr;
     }
 
     /*
@@ -710,9 +713,8 @@ TEST_F(ChainTest, CallFromInsideAFilterIsUnfilteredAndNeverReused)
 {
     /*
      * The filter f calls m2 on its own object once. That call gets a chain
-     * without filters, flagged CHAIN_NO_FILTERS, which may be parked in
-     * the open reservation of the outer call but is rejected at its next
-     * use.
+     * without filters, flagged CHAIN_NO_FILTERS, which is never cached:
+     * the outer call's chain fills the reservation.
      */
 
     Class *K = NewClass("::K");
@@ -738,7 +740,7 @@ TEST_F(ChainTest, CallFromInsideAFilterIsUnfilteredAndNeverReused)
 
     CallChain *parked = Cached(o, m2);
     ASSERT_NE(parked, nullptr);
-    EXPECT_TRUE(parked->flags & CHAIN_NO_FILTERS);
+    EXPECT_FALSE(parked->flags & CHAIN_NO_FILTERS);
 
     /* Both the value and a fresh name go through the filter again. */
     EXPECT_EQ(Ran(o, m2), "K.f<K> K.m2");
@@ -976,19 +978,20 @@ TEST_F(ChainTest, NestedCallOfARunningChainStartsAtItsFirstEntry)
      * must get a chain of its own that starts at the first entry, whether
      * it comes with the same name value (which carries the running chain)
      * or with a fresh one (which finds it in the cache table). A nested
-     * call made while the outer run is still at its first entry may share
-     * the chain; the outer run must continue from where it was.
+     * call made while the outer run is still at its first entry gets its
+     * own chain too: runs of one chain need not nest (a coroutine may
+     * suspend one while another goes on). The outer run must continue from
+     * where it was.
      */
 
     struct Case {
 	const char *what;
 	bool fromFirstEntry;
 	bool sameValue;
-	bool shares;
     } cases[] = {
-	{"past the first entry, same name value", false, true, false},
-	{"past the first entry, fresh name value", false, false, false},
-	{"at the first entry, same name value", true, true, true},
+	{"past the first entry, same name value", false, true},
+	{"past the first entry, fresh name value", false, false},
+	{"at the first entry, same name value", true, true},
     };
 
     int round = 0;
@@ -1037,7 +1040,7 @@ TEST_F(ChainTest, NestedCallOfARunningChainStartsAtItsFirstEntry)
 	EXPECT_EQ(runs[innerFirst + 1].index, 1);
 	EXPECT_EQ(runs[0].chain, chainPtr);
 	EXPECT_EQ(runs[outerSecond].chain, chainPtr);
-	EXPECT_EQ(runs[innerFirst].chain == chainPtr, c.shares);
+	EXPECT_NE(runs[innerFirst].chain, chainPtr);
 
 	/* The outer chain ends at rest, still cached and on the value. */
 	EXPECT_EQ(chainPtr->index, 0);

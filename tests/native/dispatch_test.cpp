@@ -100,13 +100,20 @@ protected:
 
     /*
      * The chain parked in a cache under a name: nullptr for an empty
-     * reservation; *presentPtr tells whether there is an entry at all.
+     * reservation or a cache not made yet; *presentPtr tells whether there
+     * is an entry at all.
      */
 
     CallChain *
     Cached(Tcl_HashTable *cachePtr, const char *name,
 	    bool *presentPtr = nullptr)
     {
+	if (cachePtr == nullptr) {
+	    if (presentPtr != nullptr) {
+		*presentPtr = false;
+	    }
+	    return nullptr;
+	}
 	Tcl_Obj *key = Tcl_NewStringObj(name, -1);
 	Tcl_IncrRefCount(key);
 	Tcl_HashEntry *hPtr = Tcl_FindHashEntry(cachePtr, (char *) key);
@@ -245,7 +252,7 @@ TEST_F(DispatchTest, NoImplementationAndNoUnknown)
      */
 
     bool present;
-    Cached(&oPtr->publicChainCache, "no such", &present);
+    Cached(oPtr->publicChainCache, "no such", &present);
     EXPECT_FALSE(present);
     EXPECT_EQ(OnName(name), nullptr);
 
@@ -294,7 +301,7 @@ TEST_F(DispatchTest, CompletionCodesPassThroughAndChainIsKept)
 	code = c;
 	EXPECT_EQ(CallCommandProc(oPtr, {cmd, name}), c);
 	EXPECT_EQ(Result(), std::to_string(c));
-	CallChain *chainPtr = Cached(&oPtr->publicChainCache, "m");
+	CallChain *chainPtr = Cached(oPtr->publicChainCache, "m");
 	ASSERT_NE(chainPtr, nullptr) << c;
 	EXPECT_EQ(OnName(name), chainPtr);
 	EXPECT_EQ(chainPtr->index, 0);
@@ -359,7 +366,7 @@ TEST_F(DispatchTest, ChainIsReusedAndEachObjectGetsItsOwn)
 
     ASSERT_EQ(Call({firstCmd, name}), TCL_OK);
     CallChain *firstChain = log.back().context;
-    EXPECT_EQ(Cached(&first->publicChainCache, "m"), firstChain);
+    EXPECT_EQ(Cached(first->publicChainCache, "m"), firstChain);
     EXPECT_EQ(OnName(name), firstChain);
     EXPECT_EQ(firstChain->refCount, 2);	/* cache entry and name value */
 
@@ -377,7 +384,7 @@ TEST_F(DispatchTest, ChainIsReusedAndEachObjectGetsItsOwn)
     CallChain *secondChain = log.back().context;
     EXPECT_NE(secondChain, firstChain);
     EXPECT_EQ(OnName(name), secondChain);
-    EXPECT_EQ(Cached(&second->publicChainCache, "m"), secondChain);
+    EXPECT_EQ(Cached(second->publicChainCache, "m"), secondChain);
     EXPECT_EQ(firstChain->refCount, 1);
 
     ASSERT_EQ(Call({firstCmd, name}), TCL_OK);
@@ -404,7 +411,7 @@ TEST_F(DispatchTest, PublicAndPrivateCommandsUseTheirOwnCaches)
     EXPECT_EQ(Trace(), "unknown@0");
     EXPECT_TRUE(log.back().chainFlags & CHAIN_UNKNOWN);
     bool present;
-    Cached(&oPtr->publicChainCache, "hidden", &present);
+    Cached(oPtr->publicChainCache, "hidden", &present);
     EXPECT_FALSE(present);
     EXPECT_EQ(OnName(name), nullptr);
 
@@ -412,7 +419,7 @@ TEST_F(DispatchTest, PublicAndPrivateCommandsUseTheirOwnCaches)
 	    + oPtr->namespacePtr->fullName + " {my hidden}";
     EXPECT_EQ(Eval(script), "hidden");
     EXPECT_EQ(Trace(), "unknown@0 hidden@0");
-    CallChain *chainPtr = Cached(&oPtr->privateChainCache, "hidden");
+    CallChain *chainPtr = Cached(oPtr->privateChainCache, "hidden");
     ASSERT_NE(chainPtr, nullptr);
     EXPECT_EQ(chainPtr, log.back().context);
     EXPECT_EQ(chainPtr->flags, 0);
@@ -434,14 +441,14 @@ TEST_F(DispatchTest, UnknownChainIsNeverCached)
      */
 
     ASSERT_EQ(Call({cmd, name}), TCL_OK);
-    ASSERT_NE(Cached(&oPtr->publicChainCache, "m"), nullptr);
+    ASSERT_NE(Cached(oPtr->publicChainCache, "m"), nullptr);
     VESK_FN(Tcl_NewMethod)(interp, oPtr, name, 1, nullptr, nullptr);
 
     for (int round = 0; round < 2; round++) {
 	ASSERT_EQ(Call({cmd, name}), TCL_OK);
 	EXPECT_TRUE(log.back().chainFlags & CHAIN_UNKNOWN);
 	bool present;
-	EXPECT_EQ(Cached(&oPtr->publicChainCache, "m", &present), nullptr);
+	EXPECT_EQ(Cached(oPtr->publicChainCache, "m", &present), nullptr);
 	EXPECT_TRUE(present);
 	EXPECT_EQ(OnName(name), nullptr);
     }
@@ -533,14 +540,22 @@ TEST_F(DispatchTest, StartClassRunsFromThatClassesEntry)
 	{false, "cls@2 root@3"},
 	{true, "root@3"},
     };
+    /*
+     * A call through "my" makes the object's private cache, which the
+     * native calls then use.
+     */
+
+    Eval(std::string("namespace eval ") + classObj->namespacePtr->fullName
+	    + " {my m}");
+    ASSERT_NE(classObj->privateChainCache, nullptr);
     for (const auto &c : cases) {
 	log.clear();
 	Class *start = c.rootClass ? fPtr->objectClass : fPtr->classClass;
 	ASSERT_EQ(core(classObj, interp, 2, words, 0,
-		&classObj->privateChainCache, start), TCL_OK) << Result();
+		classObj->privateChainCache, start), TCL_OK) << Result();
 	EXPECT_EQ(Trace(), c.trace);
 	EXPECT_EQ(log[0].context->index, 0);
-	EXPECT_EQ(Cached(&classObj->privateChainCache, "m"), log[0].context);
+	EXPECT_EQ(Cached(classObj->privateChainCache, "m"), log[0].context);
     }
 
     /*
@@ -550,7 +565,7 @@ TEST_F(DispatchTest, StartClassRunsFromThatClassesEntry)
     log.clear();
     Tcl_Obj *own[] = { words[0], Held("ownOnly") };
     DefineOn(classObj, "ownOnly", "ownOnly");
-    EXPECT_EQ(core(classObj, interp, 2, own, 0, &classObj->privateChainCache,
+    EXPECT_EQ(core(classObj, interp, 2, own, 0, classObj->privateChainCache,
 	    fPtr->classClass), TCL_ERROR);
     EXPECT_EQ(Result(), "no valid method implementation");
     EXPECT_TRUE(log.empty());
@@ -581,7 +596,7 @@ TEST_F(DispatchTest, StartClassRunHoldsTheChainsMethods)
 
     Tcl_Obj *words[] = { NameOf(oPtr), Held("m") };
     EXPECT_EQ(VESK_FN(VeskObjectCmdCore)(oPtr, interp, 2, words, CHAIN_PUBLIC,
-	    &oPtr->publicChainCache, fPtr->objectClass), TCL_OK);
+	    oPtr->publicChainCache, fPtr->objectClass), TCL_OK);
     EXPECT_EQ(Trace(), "root@1");
     EXPECT_EQ(deletionsDuringRun, 0);
     EXPECT_EQ(ownData->deletions, 1);
@@ -599,7 +614,7 @@ TEST_F(DispatchTest, NativeCallerWithoutCacheGetsNoCaching)
 		NULL, NULL), TCL_OK);
     }
     EXPECT_EQ(Trace(), "own@0 own@0");
-    EXPECT_EQ(oPtr->privateChainCache.numEntries, 0);
+    EXPECT_EQ(oPtr->privateChainCache, nullptr);
     EXPECT_EQ(words[1]->typePtr, nullptr) << "no chain is left on the name";
 }
 

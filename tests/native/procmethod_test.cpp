@@ -22,9 +22,12 @@ struct HookLog {
     int afterCode = -1;		/* What afterBody returns; -1: the body's. */
     std::vector<int> frameKinds;
     std::vector<bool> frameHasContext;
-    std::vector<Command *> cmdBefore;	/* Per depth: cmdPtr at entry. */
-    std::vector<bool> cmdRestored;	/* Per call: cmdPtr same at exit. */
-    std::vector<bool> onEvalStack;
+    std::vector<Command *> cmdBefore;	/* Per depth: the surrogate command
+					 * of the frame's procedure. */
+    std::vector<bool> sharedUntouched;	/* Per call: the method's own
+					 * procedure names no command. */
+    std::vector<bool> onEvalStack;	/* Per call: frame, procedure copy
+					 * and surrogate on Tcl's stack. */
     std::vector<int> bodyCodes;
     std::vector<Tcl_Namespace *> afterNamespaces;
     std::vector<int> deletionsSeenAfter;
@@ -61,12 +64,14 @@ BeforeBody(ClientData hookData, Tcl_Interp *interp, ObjectContext *context,
 {
     HookLog *log = (HookLog *) hookData;
     CallFrame *frame = (CallFrame *) framePtr;
-    Command *cmdPtr = log->procPtr->cmdPtr;
+    Command *cmdPtr = frame->procPtr->cmdPtr;
 
     log->frameKinds.push_back(frame->isProcCallFrame);
     log->frameHasContext.push_back(frame->clientData == context
 	    && ((Interp *) interp)->varFramePtr == frame);
     log->onEvalStack.push_back(OnEvalStack(interp, frame)
+	    && frame->procPtr != log->procPtr
+	    && OnEvalStack(interp, frame->procPtr)
 	    && OnEvalStack(interp, cmdPtr));
     log->cmdBefore.push_back(cmdPtr);
     if (log->callNext) {
@@ -97,8 +102,8 @@ AfterBody(ClientData hookData, Tcl_Interp *, ObjectContext *,
 {
     HookLog *log = (HookLog *) hookData;
 
-    log->cmdRestored.push_back(log->procPtr != nullptr
-	    && log->procPtr->cmdPtr == log->cmdBefore.back());
+    log->sharedUntouched.push_back(log->procPtr != nullptr
+	    && log->procPtr->cmdPtr == nullptr);
     log->cmdBefore.pop_back();
     log->bodyCodes.push_back(result);
     log->afterNamespaces.push_back(nsPtr);
@@ -366,9 +371,9 @@ TEST_F(ProcMethodTest, NestedCallsKeepRecordsOnTheEvaluationStack)
 
     Eval("::a m 3");
     ASSERT_EQ(log->cmdBefore.size(), 0u);
-    ASSERT_EQ(log->cmdRestored.size(), 4u);
+    ASSERT_EQ(log->sharedUntouched.size(), 4u);
     for (size_t i = 0; i < 4; i++) {
-	EXPECT_TRUE(log->cmdRestored[i]) << i;
+	EXPECT_TRUE(log->sharedUntouched[i]) << i;
 	EXPECT_TRUE(log->onEvalStack[i]) << i;
     }
     EXPECT_EQ(log->procPtr->cmdPtr, nullptr);
