@@ -171,7 +171,8 @@ MakeFoundation(Tcl_Interp *interp)
 extern "C" int
 Vesk_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8.5", 0) == NULL) {
+    if (Tcl_InitStubs(interp, "8.6", 0) == NULL
+	    || VeskLearnTailcallPoint(interp) != TCL_OK) {
 	return TCL_ERROR;
     }
 

@@ -405,9 +405,9 @@ VESK_INTERNAL void	SetEntryFilterMark(CallChain *chainPtr);
 VESK_INTERNAL int	NRInvokeChainEntry(Tcl_Interp *interp,
 			    CallChain *chainPtr, int objc,
 			    Tcl_Obj *const *objv);
-VESK_INTERNAL int	NRInvokeEntryAsCommand(Tcl_Interp *interp,
-			    CallChain *chainPtr, int wordc,
-			    Tcl_Obj *const *wordv, int objc,
+VESK_INTERNAL int	VeskLearnTailcallPoint(Tcl_Interp *interp);
+VESK_INTERNAL int	NRInvokeEntryAtTailcallPoint(Tcl_Interp *interp,
+			    CallChain *chainPtr, int objc,
 			    Tcl_Obj *const *objv);
 VESK_INTERNAL int	InvokeChainEntry(Tcl_Interp *interp,
 			    CallChain *chainPtr, int objc,
@@ -434,7 +434,6 @@ VESK_INTERNAL Method *	VeskMethodRecord(Tcl_HashTable *tablePtr,
 VESK_INTERNAL void	VeskAddCoreMethod(Tcl_Interp *interp, Class *clsPtr,
 			    const CoreMethodEntry *entryPtr);
 VESK_INTERNAL Proc *	VeskMethodProc(Method *mPtr);
-VESK_INTERNAL Tcl_Obj *	VeskFrameDeclarerName(CallFrame *framePtr);
 VESK_INTERNAL Method *	VeskNewForwardMethod(Tcl_Interp *interp,
 			    Object *oPtr, int flags, Tcl_Obj *nameObj,
 			    Tcl_Obj *prefixObj);

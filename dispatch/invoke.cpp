@@ -2,13 +2,13 @@
  * invoke.cpp --
  *
  *	Running a call chain one entry at a time: the run of the entry at the
- *	chain's position on Tcl 8.6's non-recursive engine, the same run as a
- *	command of its own (so that "tailcall" in the entry's body has a place
- *	to splice into) and as a nested, recursive run for native callers and
- *	for constructors and destructors, the continuation to the next entry
- *	for native callers, the holds that keep a chain's methods allocated
- *	for the whole of a run, and the four queries of the running call
- *	context.
+ *	chain's position on Tcl 8.6's non-recursive engine, the same run above
+ *	a tailcall point of its own (so that "tailcall" in the entry's body has
+ *	a place to splice into) and as a nested, recursive run for native
+ *	callers and for constructors and destructors, the continuation to the
+ *	next entry for native callers, the start and end of a run (which holds
+ *	the chain's methods), the object's filter mark, and the four queries
+ *	of the running call context.
  *
  *	Procedural and forwarded methods have non-recursive implementations
  *	of their own; the entry of any other method type calls its callProc,
@@ -17,6 +17,7 @@
  */
 
 #include "veskPrivate.h"
+#include <atomic>
 
 /*
  * Holds every method of the chain, in order, so that a method deleted while
@@ -158,79 +159,85 @@ NRInvokeChainEntry(Tcl_Interp *interp, CallChain *chainPtr, int objc,
 }
 
 /*
- * An entry run as a command of its own. Tcl splices the command that a
- * body's "tailcall" names into the innermost command being evaluated, and
- * runs it when that command returns, in the frame current then. A method
- * reached through "next", and a constructor or destructor, is not a
- * command that the interpreter evaluated; run as this surrogate (a command
- * record of the call's own, in no namespace), its tailcall runs as soon as
- * the method returns, in the frame of the method's caller, and its result
- * is the method's, as with a proc. The surrogate also counts as a nested
- * evaluation against the interpreter's recursion limit.
- *
- * Interpreter-wide execution traces see the words given (those of "next",
- * the creation or, for a destructor, its name); the entry receives the
- * call's own.
+ * Tailcall points. For every command it evaluates, Tcl's engine keeps a
+ * callback under the command's own that ends the evaluation: it counts the
+ * nesting level down and runs the command that a body's "tailcall" has
+ * spliced into it, in the frame current then, its result becoming the
+ * command's. A method reached through "next", and a constructor or
+ * destructor, is not a command that the interpreter evaluated, so its entry
+ * is run above a callback of that kind of its own: a tailcall in its body
+ * then runs as soon as the method returns, in the frame of the method's
+ * caller, with the method's result, as a proc's would; and there always is
+ * a place to splice into. Tcl does not export that procedure (its own
+ * command redirectors push it through an internal routine), so it is learnt
+ * once per process, by evaluating a command of this file's and reading the
+ * callback that TclNREvalObjv left under the command's dispatch.
  */
 
-typedef struct EntryCommand {
-    Command command;		/* The surrogate; its objClientData is this
-				 * record. */
-    CallChain *chainPtr;
-    int objc;			/* The words the entry receives. */
-    Tcl_Obj *const *objv;
-} EntryCommand;
+static std::atomic<Tcl_NRPostProc *> commandEndProc;
 
 static int
-RunEntryCommand(ClientData clientData, Tcl_Interp *interp, int,
-	Tcl_Obj *const *)
+ProbeCmd(ClientData clientData, Tcl_Interp *, int, Tcl_Obj *const *)
 {
-    EntryCommand *ecPtr = (EntryCommand *) clientData;
-
-    return NRInvokeChainEntry(interp, ecPtr->chainPtr, ecPtr->objc,
-	    ecPtr->objv);
-}
-
-static int
-RunEntryCommandRecursively(ClientData clientData, Tcl_Interp *interp,
-	int objc, Tcl_Obj *const *objv)
-{
-    return Tcl_NRCallObjProc(interp, RunEntryCommand, clientData, objc, objv);
-}
-
-static int
-FreeEntryCommand(ClientData data[], Tcl_Interp *interp, int result)
-{
-    TclStackFree(interp, data[0]);
-    return result;
+    *(int *) clientData = 1;
+    return TCL_OK;
 }
 
 int
-NRInvokeEntryAsCommand(Tcl_Interp *interp, CallChain *chainPtr, int wordc,
-	Tcl_Obj *const *wordv, int objc, Tcl_Obj *const *objv)
+VeskLearnTailcallPoint(Tcl_Interp *interp)
 {
-    EntryCommand *ecPtr = (EntryCommand *)
-	    TclStackAlloc(interp, sizeof(EntryCommand));
+    if (commandEndProc.load(std::memory_order_relaxed) != NULL) {
+	return TCL_OK;
+    }
 
-    /*
-     * The record lives on Tcl's evaluation stack below everything the entry
-     * allocates there, and goes once the command has returned. Its command
-     * starts with one reference, so that Tcl's own references (taken by
-     * traces) never free it.
-     */
+    Interp *iPtr = (Interp *) interp;
+    NRE_callback *rootPtr = TOP_CB(interp);
+    NRE_callback *deferredPtr = iPtr->deferredCallbacks;
+    int levels = iPtr->numLevels;
+    int ran = 0;
+    Command command;
+    Tcl_Obj *wordObj = Tcl_NewStringObj("probe", -1);
 
-    memset(&ecPtr->command, 0, sizeof(Command));
-    ecPtr->command.refCount = 1;
-    ecPtr->command.nsPtr = ((Interp *) interp)->globalNsPtr;
-    ecPtr->command.objProc = RunEntryCommandRecursively;
-    ecPtr->command.objClientData = ecPtr;
-    ecPtr->command.nreProc = RunEntryCommand;
-    ecPtr->chainPtr = chainPtr;
-    ecPtr->objc = objc;
-    ecPtr->objv = objv;
-    Tcl_NRAddCallback(interp, FreeEntryCommand, ecPtr, NULL, NULL, NULL);
-    return TclNREvalObjv(interp, wordc, wordv, TCL_EVAL_NOERR,
-	    &ecPtr->command);
+    memset(&command, 0, sizeof(Command));
+    command.refCount = 1;
+    command.nsPtr = iPtr->globalNsPtr;
+    command.objProc = ProbeCmd;
+    command.objClientData = &ran;
+    command.nreProc = ProbeCmd;
+    Tcl_IncrRefCount(wordObj);
+    iPtr->deferredCallbacks = NULL;
+    (void) TclNREvalObjv(interp, 1, &wordObj, TCL_EVAL_NOERR, &command);
+
+    NRE_callback *dispatchPtr = TOP_CB(interp);
+    NRE_callback *endPtr = (dispatchPtr != rootPtr)
+	    ? dispatchPtr->nextPtr : NULL;
+    bool plausible = endPtr != NULL && endPtr->nextPtr == rootPtr
+	    && endPtr->data[0] == NULL && endPtr->data[1] == NULL
+	    && iPtr->numLevels == levels + 1;
+    int result = TclNRRunCallbacks(interp, TCL_OK, rootPtr);
+
+    plausible = plausible && ran && result == TCL_OK
+	    && iPtr->numLevels == levels && TOP_CB(interp) == rootPtr;
+    iPtr->deferredCallbacks = deferredPtr;
+    Tcl_DecrRefCount(wordObj);
+    Tcl_ResetResult(interp);
+    if (!plausible) {
+	Tcl_AppendResult(interp, "can't load Vesk: this Tcl evaluates "
+		"commands in a way it does not know", NULL);
+	return TCL_ERROR;
+    }
+    commandEndProc.store(endPtr->procPtr, std::memory_order_relaxed);
+    return TCL_OK;
+}
+
+int
+NRInvokeEntryAtTailcallPoint(Tcl_Interp *interp, CallChain *chainPtr,
+	int objc, Tcl_Obj *const *objv)
+{
+    Tcl_NRAddCallback(interp, commandEndProc.load(std::memory_order_relaxed),
+	    NULL, NULL, NULL, NULL);
+    ((Interp *) interp)->numLevels++;
+    return NRInvokeChainEntry(interp, chainPtr, objc, objv);
 }
 
 /*
@@ -242,7 +249,6 @@ NRInvokeEntryAsCommand(Tcl_Interp *interp, CallChain *chainPtr, int wordc,
 
 typedef struct EntryRun {
     CallChain *chainPtr;
-    Tcl_Obj *nameObj;		/* The word shown for a call of no words. */
     int objc;
     Tcl_Obj *const *objv;
 } EntryRun;
@@ -253,12 +259,8 @@ StartEntryRun(ClientData clientData, Tcl_Interp *interp, int,
 {
     EntryRun *runPtr = (EntryRun *) clientData;
 
-    if (runPtr->objc == 0) {
-	return NRInvokeEntryAsCommand(interp, runPtr->chainPtr, 1,
-		&runPtr->nameObj, 0, NULL);
-    }
-    return NRInvokeEntryAsCommand(interp, runPtr->chainPtr, runPtr->objc,
-	    runPtr->objv, runPtr->objc, runPtr->objv);
+    return NRInvokeEntryAtTailcallPoint(interp, runPtr->chainPtr,
+	    runPtr->objc, runPtr->objv);
 }
 
 int
@@ -268,9 +270,7 @@ InvokeChainEntry(Tcl_Interp *interp, CallChain *chainPtr, int objc,
     Object *oPtr = chainPtr->object;
     int wasInFilter = oPtr->flags & OBJ_IN_FILTER;
     bool startsRun = !chainPtr->isRunning;
-    EntryRun run = {
-	chainPtr, GetFoundation(interp)->destructorName, objc, objv
-    };
+    EntryRun run = { chainPtr, objc, objv };
 
     if (startsRun) {
 	BeginChainRun(chainPtr);

@@ -68,7 +68,7 @@ NRNextObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
     chainPtr->index++;
     chainPtr->skip = skip;
     iPtr->varFramePtr = framePtr->callerVarPtr;
-    return NRInvokeEntryAsCommand(interp, chainPtr, objc, objv, objc, objv);
+    return NRInvokeEntryAtTailcallPoint(interp, chainPtr, objc, objv);
 }
 
 static int
@@ -92,20 +92,15 @@ NextObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 
 /*
  * The name of a method's declarer: its class's object for a class method,
- * else the object; NULL with a message for a record that has neither. For
- * the method running in a method frame, the name its call took when it
- * started, which stays valid when the body has destroyed the declarer.
+ * else the object; NULL with a message for a record that has neither. The
+ * methods of a running chain are held, and with them their declarers, whose
+ * names stay readable (as they were when they died) after the body has
+ * destroyed them.
  */
 
 static Tcl_Obj *
-DeclarerName(Tcl_Interp *interp, Method *mPtr, CallFrame *framePtr)
+DeclarerName(Tcl_Interp *interp, Method *mPtr)
 {
-    Tcl_Obj *nameObj = (framePtr != NULL)
-	    ? VeskFrameDeclarerName(framePtr) : NULL;
-
-    if (nameObj != NULL) {
-	return nameObj;
-    }
     if (mPtr->declaringClass != NULL) {
 	return ObjectNameValue(interp, mPtr->declaringClass->object);
     }
@@ -145,18 +140,17 @@ SetListResult(Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 
 /*
  * Reports a method's declarer and name for "self caller", "self next" and
- * "self target", after checking that it has a declarer. framePtr is the
- * frame running the method, or NULL for an entry that is not running.
+ * "self target", after checking that it has a declarer.
  */
 
 static int
 SetDeclarerResult(Tcl_Interp *interp, CallChain *chainPtr, Method *mPtr,
-	CallFrame *framePtr, Tcl_Obj *objectNameObj)
+	Tcl_Obj *objectNameObj)
 {
     Tcl_Obj *words[3];
     int numWords = 0;
 
-    words[numWords] = DeclarerName(interp, mPtr, framePtr);
+    words[numWords] = DeclarerName(interp, mPtr);
     if (words[numWords++] == NULL) {
 	return TCL_ERROR;
     }
@@ -222,11 +216,10 @@ SelfObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 
 	return SetDeclarerResult(interp, callerChainPtr,
 		callerChainPtr->entries[callerChainPtr->index].method,
-		callerPtr, ObjectNameValue(interp, callerChainPtr->object));
+		ObjectNameValue(interp, callerChainPtr->object));
     }
     case SELF_CLASS: {
-	Tcl_Obj *declarerObj = DeclarerName(interp, entryPtr->method,
-		framePtr);
+	Tcl_Obj *declarerObj = DeclarerName(interp, entryPtr->method);
 
 	if (declarerObj == NULL) {
 	    return TCL_ERROR;
@@ -268,8 +261,7 @@ SelfObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 	if (chainPtr->index + 1 >= chainPtr->numEntries) {
 	    return TCL_OK;
 	}
-	return SetDeclarerResult(interp, chainPtr, entryPtr[1].method, NULL,
-		NULL);
+	return SetDeclarerResult(interp, chainPtr, entryPtr[1].method, NULL);
     case SELF_OBJECT:
 	Tcl_SetObjResult(interp, ObjectNameValue(interp, chainPtr->object));
 	return TCL_OK;
@@ -280,7 +272,7 @@ SelfObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 	for (int i = chainPtr->index + 1; i < chainPtr->numEntries; i++) {
 	    if (!chainPtr->entries[i].isFilter) {
 		return SetDeclarerResult(interp, chainPtr,
-			chainPtr->entries[i].method, NULL, NULL);
+			chainPtr->entries[i].method, NULL);
 	    }
 	}
 	Tcl_Panic("filtering call chain without terminal non-filter");

@@ -13,8 +13,11 @@
 #include <stddef.h>
 
 /*
- * Per-call record. It lives on Tcl's evaluation stack for the length of one
- * call, below the call frame, which Tcl allocates above it and frees first.
+ * Per-call record: the method frame itself, with what the call needs while
+ * the frame is alive. It lives on Tcl's evaluation stack. The frame comes
+ * first, so that when Tcl pops the frame and frees it (TclNRInterpProcCore
+ * and the callback it leaves behind do, after freeing the compiled locals
+ * allocated above it) the whole record goes with it.
  *
  * The frame names a copy of the method's procedure that belongs to this
  * call, whose cmdPtr is the call's own surrogate command: "info frame"
@@ -23,35 +26,25 @@
  * coroutines), so no per-call state may live in the shared procedure.
  */
 
-typedef struct MethodFrameData {
-    CallFrame *framePtr;	/* Frame pushed for the body once it is
-				 * pushed; NULL before, and after the body
-				 * has returned. */
+typedef struct MethodFrame {
+    CallFrame frame;		/* clientData is the chain. */
     Proc proc;			/* This call's copy of the procedure. */
     Command command;		/* Surrogate command of the copy: no hash
 				 * entry, so "info frame" reads the frame
 				 * information from its clientData. */
     ExtraFrameInfo frameInfo;	/* "method" and "class"/"object" entries. */
-    VeskErrorLineProc *errorLineProc;
-				/* Error-line writer of this call. */
-    Tcl_Obj *methodName;	/* Procedure name handed to Tcl: the method's
-				 * name, or the Foundation's constructorName
-				 * or destructorName. Held by its owner. */
+    Tcl_Interp *interp;
     Method *mPtr;		/* Method being run; the chain's run holds
-				 * it. */
-    Tcl_Obj *declarerName;	/* Name of the method's declarer, taken with
-				 * one reference when the call starts, so the
-				 * frame information and the error line can
-				 * still name a declarer that the body has
-				 * destroyed. */
-    int skip;			/* Words before the method's arguments. */
-    Proc *procPtr;		/* The method's procedure, with one
-				 * reference of this call's, which keeps the
-				 * body and compiled locals the copy shares. */
-    ProcMethod *pmPtr;		/* The record, held by this call, when it
-				 * has hooks; NULL otherwise. */
-    ObjectContext *context;	/* The chain running the call. */
-} MethodFrameData;
+				 * it, and with it (a class method) its
+				 * class and that class's object, or (a
+				 * per-object method) its object is held by
+				 * the run's starter: the declarer can be
+				 * named for as long as the frame lives, even
+				 * when the body has destroyed it. */
+} MethodFrame;
+
+static_assert(offsetof(MethodFrame, frame) == 0,
+	"Tcl frees a method frame's record through the frame's address");
 
 static VeskMethodCallProc InvokeProcMethod;
 static VeskMethodDeleteProc DeleteProcMethod;
@@ -136,9 +129,10 @@ CompilesAlike(Tcl_Interp *interp, Namespace *runNsPtr, Namespace *nsPtr)
 }
 
 static Tcl_Namespace *
-CompileNamespace(Tcl_Interp *interp, Tcl_Namespace *runNsPtr)
+CompileNamespace(Foundation *fPtr, Tcl_Interp *interp,
+	Tcl_Namespace *runNsPtr)
 {
-    Tcl_Namespace *bodyNsPtr = GetFoundation(interp)->bodyNamespace;
+    Tcl_Namespace *bodyNsPtr = fPtr->bodyNamespace;
 
     if (bodyNsPtr != NULL && CompilesAlike(interp, (Namespace *) runNsPtr,
 	    (Namespace *) bodyNsPtr)) {
@@ -360,17 +354,16 @@ VeskMethodProc(Method *mPtr)
 }
 
 static Tcl_NRPostProc FinishProcMethod;
+static Tcl_Obj *	DeclarerNameField(ClientData clientData);
 
 /*
- * Starts the body: pushes the method frame over this call's record on Tcl's
- * evaluation stack, and leaves it to TclNRInterpProcCore to bind the formal
- * arguments from the frame's words after skip, put the compiled locals over
- * the frame and schedule the body. The callback that TclNRInterpProcCore
- * leaves behind writes the error line on failure and pops and frees the
- * frame and its locals (the core itself does when binding the arguments
- * fails); FinishProcMethod, scheduled before it, runs after it and frees
- * this call's record, so the stack is released in reverse order of
- * allocation. (Tcl 8.5 ran the body recursively through
+ * Starts the body: pushes the method frame, and leaves it to
+ * TclNRInterpProcCore to bind the formal arguments from the frame's words
+ * after skip, put the compiled locals over the frame and schedule the body.
+ * The callback that TclNRInterpProcCore leaves behind writes the error line
+ * on failure and pops and frees the frame and its locals (the core itself
+ * does when binding the arguments fails); FinishProcMethod, scheduled before
+ * it, runs after it. (Tcl 8.5 ran the body recursively through
  * TclObjInterpProcCore, which Tcl 8.6 no longer exports.)
  */
 
@@ -380,8 +373,9 @@ NRInvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 {
     ProcMethod *pmPtr = (ProcMethod *) clientData;
     Method *mPtr = context->entries[context->index].method;
-    Object *declarerPtr = DeclarerOf(mPtr);
     Proc *procPtr = pmPtr->procPtr;
+    Tcl_Obj *methodName;
+    VeskErrorLineProc *errorLineProc;
     int frameKind, result;
 
     /*
@@ -390,22 +384,47 @@ NRInvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
      */
 
     Tcl_Namespace *nsPtr = LiveObjectNamespace(interp,
-	    (pmPtr->flags & PM_DECLARER_NAMESPACE) ? declarerPtr
+	    (pmPtr->flags & PM_DECLARER_NAMESPACE) ? DeclarerOf(mPtr)
 	    : context->object);
 
     if (nsPtr == NULL) {
 	return TCL_ERROR;
     }
 
+    if (context->flags & CHAIN_CONSTRUCTOR) {
+	methodName = context->foundation->constructorName;
+	frameKind = FRAME_IS_METHOD | FRAME_IS_CONSTRUCTOR;
+	errorLineProc = ConstructorErrorLine;
+    } else if (context->flags & CHAIN_DESTRUCTOR) {
+	methodName = context->foundation->destructorName;
+	frameKind = FRAME_IS_METHOD | FRAME_IS_DESTRUCTOR;
+	errorLineProc = DestructorErrorLine;
+    } else {
+	methodName = mPtr->name;
+	frameKind = FRAME_IS_METHOD;
+	errorLineProc = MethodErrorLine;
+    }
+    if (pmPtr->errorLineProc != NULL) {
+	errorLineProc = pmPtr->errorLineProc;
+    }
+
+    result = TclProcCompileProc(interp, procPtr, procPtr->bodyPtr,
+	    (Namespace *) CompileNamespace(context->foundation, interp, nsPtr),
+	    "body of method", TclGetString(methodName));
+    if (result != TCL_OK) {
+	return result;
+    }
+
     /*
      * The body may redefine or delete this method, which deletes the
-     * ProcMethod at once. Only its hooks read the record once the body has
-     * started (frameInfoProc while it runs, afterBodyProc after it), so only
-     * a record with hooks is held, keeping it and its hookData (released at
-     * the record's final free) for them; a plain method's call takes no hold.
-     * The hold belongs to FinishProcMethod, and so does the reference this
-     * call takes to the procedure, which keeps what the call's copy of it
-     * shares.
+     * ProcMethod and lets go of the procedure at once. The call therefore
+     * takes a reference to the procedure, which keeps what the call's copy
+     * shares with it (the body, the compiled locals). Only the record's
+     * hooks read the record once the body has started (frameInfoProc while
+     * it runs, afterBodyProc after it), so only a record with hooks is held,
+     * keeping it and its hookData (released at the record's final free) for
+     * them; a plain method's call takes no hold. Both belong to
+     * FinishProcMethod once the body starts.
      */
 
     bool hasHooks = pmPtr->beforeBodyProc != NULL
@@ -416,51 +435,6 @@ NRInvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
     }
     procPtr->refCount++;
 
-    MethodFrameData *dataPtr = (MethodFrameData *)
-	    TclStackAlloc(interp, sizeof(MethodFrameData));
-
-    if (context->flags & CHAIN_CONSTRUCTOR) {
-	dataPtr->methodName = GetFoundation(interp)->constructorName;
-	frameKind = FRAME_IS_METHOD | FRAME_IS_CONSTRUCTOR;
-	dataPtr->errorLineProc = ConstructorErrorLine;
-    } else if (context->flags & CHAIN_DESTRUCTOR) {
-	dataPtr->methodName = GetFoundation(interp)->destructorName;
-	frameKind = FRAME_IS_METHOD | FRAME_IS_DESTRUCTOR;
-	dataPtr->errorLineProc = DestructorErrorLine;
-    } else {
-	dataPtr->methodName = mPtr->name;
-	frameKind = FRAME_IS_METHOD;
-	dataPtr->errorLineProc = MethodErrorLine;
-    }
-    if (pmPtr->errorLineProc != NULL) {
-	dataPtr->errorLineProc = pmPtr->errorLineProc;
-    }
-    dataPtr->mPtr = mPtr;
-    dataPtr->pmPtr = hasHooks ? pmPtr : NULL;
-    dataPtr->context = context;
-    dataPtr->procPtr = procPtr;
-    dataPtr->declarerName = ObjectNameValue(interp, declarerPtr);
-    Tcl_IncrRefCount(dataPtr->declarerName);
-    dataPtr->skip = context->skip;
-    if (context->flags & CHAIN_UNKNOWN) {
-	/*
-	 * The first formal argument of "unknown" receives the missing
-	 * method's name.
-	 */
-
-	dataPtr->skip--;
-    }
-
-    Tcl_NRAddCallback(interp, FinishProcMethod, dataPtr, NULL, NULL, NULL);
-    dataPtr->framePtr = NULL;
-
-    result = TclProcCompileProc(interp, procPtr, procPtr->bodyPtr,
-	    (Namespace *) CompileNamespace(interp, nsPtr),
-	    "body of method", TclGetString(dataPtr->methodName));
-    if (result != TCL_OK) {
-	return result;
-    }
-
     /*
      * The copy is taken once the body is compiled, which may add compiled
      * locals to the procedure. Tcl counts the copy's calls in its refCount,
@@ -468,35 +442,36 @@ NRInvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
      * surrogate command, Tcl reads only these fields.
      */
 
-    dataPtr->proc = *procPtr;
-    dataPtr->proc.refCount = 1;
-    dataPtr->proc.cmdPtr = &dataPtr->command;
-    dataPtr->command.hPtr = NULL;
-    dataPtr->command.nsPtr = (Namespace *) nsPtr;
-    dataPtr->command.clientData = &dataPtr->frameInfo;
-    dataPtr->frameInfo.length = 2;
+    MethodFrame *mfPtr = (MethodFrame *)
+	    TclStackAlloc(interp, sizeof(MethodFrame));
 
-    result = TclPushStackFrame(interp, (Tcl_CallFrame **) &dataPtr->framePtr,
-	    nsPtr, frameKind | FRAME_IS_PROC);
-    if (result != TCL_OK) {
-	return result;
-    }
-    dataPtr->framePtr->clientData = context;
-    dataPtr->framePtr->objc = objc;
-    dataPtr->framePtr->objv = objv;
-    dataPtr->framePtr->procPtr = &dataPtr->proc;
-
-    dataPtr->frameInfo.fields[0].name = "method";
-    dataPtr->frameInfo.fields[0].proc = NULL;
-    dataPtr->frameInfo.fields[0].clientData = dataPtr->methodName;
-    dataPtr->frameInfo.fields[1].name = DeclarerWord(mPtr);
+    mfPtr->proc = *procPtr;
+    mfPtr->proc.refCount = 1;
+    mfPtr->proc.cmdPtr = &mfPtr->command;
+    mfPtr->command.hPtr = NULL;
+    mfPtr->command.nsPtr = (Namespace *) nsPtr;
+    mfPtr->command.clientData = &mfPtr->frameInfo;
+    mfPtr->interp = interp;
+    mfPtr->mPtr = mPtr;
+    mfPtr->frameInfo.length = 2;
+    mfPtr->frameInfo.fields[0].name = "method";
+    mfPtr->frameInfo.fields[0].proc = NULL;
+    mfPtr->frameInfo.fields[0].clientData = methodName;
+    mfPtr->frameInfo.fields[1].name = DeclarerWord(mPtr);
     if (pmPtr->frameInfoProc != NULL) {
-	dataPtr->frameInfo.fields[1].proc = pmPtr->frameInfoProc;
-	dataPtr->frameInfo.fields[1].clientData = pmPtr;
+	mfPtr->frameInfo.fields[1].proc = pmPtr->frameInfoProc;
+	mfPtr->frameInfo.fields[1].clientData = pmPtr;
     } else {
-	dataPtr->frameInfo.fields[1].proc = NULL;
-	dataPtr->frameInfo.fields[1].clientData = dataPtr->declarerName;
+	mfPtr->frameInfo.fields[1].proc = DeclarerNameField;
+	mfPtr->frameInfo.fields[1].clientData = mfPtr;
     }
+
+    (void) Tcl_PushCallFrame(interp, (Tcl_CallFrame *) &mfPtr->frame, nsPtr,
+	    frameKind | FRAME_IS_PROC);
+    mfPtr->frame.clientData = context;
+    mfPtr->frame.objc = objc;
+    mfPtr->frame.objv = objv;
+    mfPtr->frame.procPtr = &mfPtr->proc;
 
     if (pmPtr->beforeBodyProc != NULL) {
 	/*
@@ -506,46 +481,49 @@ NRInvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 	int finished = 0;
 
 	result = pmPtr->beforeBodyProc(pmPtr->hookData, interp, context,
-		(Tcl_CallFrame *) dataPtr->framePtr, &finished);
+		(Tcl_CallFrame *) &mfPtr->frame, &finished);
 	if (result != TCL_OK || finished) {
-	    TclPopStackFrame(interp);
-	    dataPtr->framePtr = NULL;
-	    dataPtr->pmPtr = NULL;
-	    if (hasHooks) {
-		LetGoRecord(pmPtr);
-	    }
+	    Tcl_PopCallFrame(interp);
+	    TclStackFree(interp, mfPtr);
+	    TclProcDeleteProc(procPtr);
+	    LetGoRecord(pmPtr);
 	    return result;
 	}
     }
 
-    return TclNRInterpProcCore(interp, dataPtr->methodName, dataPtr->skip,
-	    dataPtr->errorLineProc);
+    /*
+     * The first formal argument of "unknown" receives the missing method's
+     * name.
+     */
+
+    int skip = context->skip;
+
+    if (context->flags & CHAIN_UNKNOWN) {
+	skip--;
+    }
+    Tcl_NRAddCallback(interp, FinishProcMethod, procPtr,
+	    hasHooks ? pmPtr : NULL, context, NULL);
+    return TclNRInterpProcCore(interp, methodName, skip, errorLineProc);
 }
 
 /*
- * The after-body work of a call: its afterBodyProc hook, putting back the
- * procedure's cmdPtr and letting go of what the call took. It also runs
- * when the body never started (compiling failed, or beforeBodyProc
- * finished the call), when a coroutine suspended in the body is deleted,
- * and when the interpreter is deleted under it.
+ * The after-body work of a call: its afterBodyProc hook, and letting go of
+ * what the call took. It runs however the body ended, also when a coroutine
+ * suspended in the body is deleted and when the interpreter is deleted under
+ * it; the frame is gone by then.
  */
 
 static int
 FinishProcMethod(ClientData data[], Tcl_Interp *interp, int result)
 {
-    MethodFrameData *dataPtr = (MethodFrameData *) data[0];
-    ProcMethod *pmPtr = dataPtr->pmPtr;
-    bool bodyStarted = dataPtr->framePtr != NULL;
+    ProcMethod *pmPtr = (ProcMethod *) data[1];
+    ObjectContext *context = (ObjectContext *) data[2];
 
-    dataPtr->framePtr = NULL;
-    if (pmPtr != NULL && bodyStarted && pmPtr->afterBodyProc != NULL) {
-	result = pmPtr->afterBodyProc(pmPtr->hookData, interp,
-		dataPtr->context, dataPtr->context->object->namespacePtr,
-		result);
+    if (pmPtr != NULL && pmPtr->afterBodyProc != NULL) {
+	result = pmPtr->afterBodyProc(pmPtr->hookData, interp, context,
+		context->object->namespacePtr, result);
     }
-    TclProcDeleteProc(dataPtr->procPtr);
-    Tcl_DecrRefCount(dataPtr->declarerName);
-    TclStackFree(interp, dataPtr);
+    TclProcDeleteProc((Proc *) data[0]);
     if (pmPtr != NULL) {
 	LetGoRecord(pmPtr);
     }
@@ -582,52 +560,46 @@ InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 }
 
 /*
- * The per-call record of the call that pushed a method frame, or NULL when
- * no procedural call of this file did: the frame's procedure is then not a
- * call's copy, whose cmdPtr names the surrogate beside it.
+ * The record of the call that pushed a method frame, or NULL when no
+ * procedural call of this file did: the frame's procedure is then not the
+ * copy inside the record.
  */
 
-static MethodFrameData *
-CallDataOfFrame(CallFrame *framePtr)
+static MethodFrame *
+MethodFrameOf(CallFrame *framePtr)
 {
-    Proc *procPtr = framePtr->procPtr;
+    MethodFrame *mfPtr = (MethodFrame *) framePtr;
 
-    if (procPtr == NULL) {
-	return NULL;
-    }
-
-    MethodFrameData *dataPtr = (MethodFrameData *)
-	    ((char *) procPtr - offsetof(MethodFrameData, proc));
-
-    if (procPtr->cmdPtr != &dataPtr->command) {
-	return NULL;
-    }
-    return dataPtr;
-}
-
-Tcl_Obj *
-VeskFrameDeclarerName(CallFrame *framePtr)
-{
-    MethodFrameData *dataPtr = CallDataOfFrame(framePtr);
-
-    return (dataPtr == NULL) ? NULL : dataPtr->declarerName;
+    return (framePtr->procPtr == &mfPtr->proc) ? mfPtr : NULL;
 }
 
 /*
- * The per-call record of the body that failed: Tcl calls the error-line
- * writers with the body's frame still current.
+ * The declarer's name, as the frame information shows it: read when asked,
+ * so that it is the name the declarer has then, or had when it died.
  */
 
-static MethodFrameData *
-RunningCallData(Tcl_Interp *interp)
+static Tcl_Obj *
+DeclarerNameField(ClientData clientData)
 {
-    MethodFrameData *dataPtr =
-	    CallDataOfFrame(((Interp *) interp)->varFramePtr);
+    MethodFrame *mfPtr = (MethodFrame *) clientData;
 
-    if (dataPtr == NULL) {
+    return ObjectNameValue(mfPtr->interp, DeclarerOf(mfPtr->mPtr));
+}
+
+/*
+ * The record of the body that failed: Tcl calls the error-line writers with
+ * the body's frame still current.
+ */
+
+static MethodFrame *
+RunningMethodFrame(Tcl_Interp *interp)
+{
+    MethodFrame *mfPtr = MethodFrameOf(((Interp *) interp)->varFramePtr);
+
+    if (mfPtr == NULL) {
 	Tcl_Panic("error line of a method without its call");
     }
-    return dataPtr;
+    return mfPtr;
 }
 
 /*
@@ -658,13 +630,13 @@ ShowName(Tcl_Obj *nameObj)
 static void
 MethodErrorLine(Tcl_Interp *interp, Tcl_Obj *)
 {
-    MethodFrameData *dataPtr = RunningCallData(interp);
-    ShownName declarer = ShowName(dataPtr->declarerName);
-    ShownName method = ShowName(dataPtr->mPtr->name);
+    MethodFrame *mfPtr = RunningMethodFrame(interp);
+    ShownName declarer = ShowName(DeclarerNameField(mfPtr));
+    ShownName method = ShowName(mfPtr->mPtr->name);
 
     Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
 	    "\n    (%s \"%.*s%s\" method \"%.*s%s\" line %d)",
-	    DeclarerWord(dataPtr->mPtr), declarer.length, declarer.bytes,
+	    DeclarerWord(mfPtr->mPtr), declarer.length, declarer.bytes,
 	    declarer.suffix, method.length, method.bytes, method.suffix,
 	    ((Interp *) interp)->errorLine));
 }
@@ -678,11 +650,11 @@ MethodErrorLine(Tcl_Interp *interp, Tcl_Obj *)
 static void
 LifecycleErrorLine(Tcl_Interp *interp, const char *what)
 {
-    MethodFrameData *dataPtr = RunningCallData(interp);
-    ShownName declarer = ShowName(dataPtr->declarerName);
+    MethodFrame *mfPtr = RunningMethodFrame(interp);
+    ShownName declarer = ShowName(DeclarerNameField(mfPtr));
 
     Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
-	    "\n    (%s \"%.*s%s\" %s line %d)", DeclarerWord(dataPtr->mPtr),
+	    "\n    (%s \"%.*s%s\" %s line %d)", DeclarerWord(mfPtr->mPtr),
 	    declarer.length, declarer.bytes, declarer.suffix, what,
 	    ((Interp *) interp)->errorLine));
 }
