@@ -181,6 +181,8 @@ Vesk_Init(Tcl_Interp *interp)
 	    Tcl_ResetResult(interp);
 	    Tcl_AppendResult(interp, "can't load Vesk: namespace \"",
 		    ownNamespaces[i], "\" already exists", NULL);
+	    Tcl_SetErrorCode(interp, "VESK", "CREATE", "EXISTS",
+		    ownNamespaces[i], NULL);
 	    return TCL_ERROR;
 	}
     }

@@ -82,6 +82,7 @@ InvokeChainEntry(Tcl_Interp *interp, CallChain *chainPtr, int objc,
 	}
 	Tcl_AppendResult(interp, "the class declaring the method has been "
 		"destroyed", NULL);
+	Tcl_SetErrorCode(interp, "VESK", "DELETED", "CLASS", NULL);
 	return TCL_ERROR;
     }
 
