@@ -140,8 +140,7 @@ DefineObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
     if (defineNsPtr == NULL) {
 	Tcl_AppendResult(interp, "namespace \"::ka::define\" has been deleted",
 		NULL);
-	Tcl_SetErrorCode(interp, "VESK", "DELETED", "NAMESPACE", "::ka::define",
-		NULL);
+	Tcl_SetErrorCode(interp, "VESK", "DELETED", "NAMESPACE", NULL);
 	return TCL_ERROR;
     }
     if (TclPushStackFrame(interp, &framePtr, defineNsPtr,
