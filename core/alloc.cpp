@@ -166,6 +166,7 @@ LiveObjectNamespace(Tcl_Interp *interp, Object *oPtr)
     if (oPtr->namespacePtr == NULL) {
 	Tcl_AppendResult(interp, "the object's namespace has been deleted",
 		NULL);
+	Tcl_SetErrorCode(interp, "VESK", "DELETED", "NAMESPACE", NULL);
     }
     return oPtr->namespacePtr;
 }
@@ -180,6 +181,8 @@ Tcl_GetObjectFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr)
     }
     Tcl_AppendResult(interp, TclGetString(objPtr),
 	    " does not refer to an object", NULL);
+    Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "OBJECT", TclGetString(objPtr),
+	    NULL);
     return NULL;
 }
 

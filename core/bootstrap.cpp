@@ -1,7 +1,7 @@
 /*
  * bootstrap.cpp --
  *
- *	The load entry point Vesk_Init, the building of the per-interpreter
+ *	The load entry points Vesk_Init and Vesk_SafeInit, the building of the per-interpreter
  *	Foundation with its namespaces, definition subcommands and the two root
  *	objects ::ka::object and ::ka::class, and the release of the
  *	Foundation when Tcl deletes the interpreter's associated data.
@@ -182,6 +182,8 @@ Vesk_Init(Tcl_Interp *interp)
 	    Tcl_ResetResult(interp);
 	    Tcl_AppendResult(interp, "can't load Vesk: namespace \"",
 		    ownNamespaces[i], "\" already exists", NULL);
+	    Tcl_SetErrorCode(interp, "VESK", "CREATE", "EXISTS",
+		    ownNamespaces[i], NULL);
 	    return TCL_ERROR;
 	}
     }
@@ -205,4 +207,18 @@ Vesk_Init(Tcl_Interp *interp)
     }
     return Tcl_PkgProvideEx(interp, "Vesk", VESK_VERSION,
 	    (ClientData) veskStubRecordPtr);
+}
+
+/*
+ * The entry point for safe interpreters. Nothing the system adds reaches
+ * files, processes or other interpreters: its commands work on its own
+ * records and evaluate scripts only through the interpreter's ordinary
+ * command lookup, which never finds a hidden command. A safe interpreter
+ * therefore gets the whole system, exactly as Vesk_Init makes it.
+ */
+
+extern "C" int
+Vesk_SafeInit(Tcl_Interp *interp)
+{
+    return Vesk_Init(interp);
 }

@@ -172,6 +172,21 @@ CopyClassDefinition(Tcl_Interp *interp, Class *clsPtr, Class *copyPtr)
     GetFoundation(interp)->epoch++;
 }
 
+/*
+ * Leaves the message of a refused copy, with the error code naming the rule
+ * and the source.
+ */
+
+static Object *
+RefuseCopy(Tcl_Interp *interp, Object *oPtr, const char *message,
+	const char *rule)
+{
+    Tcl_AppendResult(interp, message, NULL);
+    Tcl_SetErrorCode(interp, "VESK", "CREATE", rule,
+	    TclGetString(ObjectNameValue(interp, oPtr)), NULL);
+    return NULL;
+}
+
 Object *
 Tcl_CopyObjectInstance(Tcl_Interp *interp, Object *oPtr,
 	const char *targetName, const char *targetNamespaceName)
@@ -180,13 +195,12 @@ Tcl_CopyObjectInstance(Tcl_Interp *interp, Object *oPtr,
     Tcl_HashSearch search;
 
     if (targetName == NULL && oPtr->asClass != NULL) {
-	Tcl_AppendResult(interp, "must supply a name when copying a class",
-		NULL);
-	return NULL;
+	return RefuseCopy(interp, oPtr,
+		"must supply a name when copying a class", "NONAME");
     }
     if (oPtr->asClass == fPtr->classClass) {
-	Tcl_AppendResult(interp, "may not clone the class of classes", NULL);
-	return NULL;
+	return RefuseCopy(interp, oPtr, "may not clone the class of classes",
+		"ROOT");
     }
 
     /*
@@ -199,9 +213,8 @@ Tcl_CopyObjectInstance(Tcl_Interp *interp, Object *oPtr,
 
     if (oPtr->asClass != NULL
 	    && !VeskIsReachable(fPtr->classClass, oPtr->selfClass)) {
-	Tcl_AppendResult(interp, "may not clone a class whose class "
-		"no longer makes classes", NULL);
-	return NULL;
+	return RefuseCopy(interp, oPtr, "may not clone a class whose class "
+		"no longer makes classes", "METACLASS");
     }
 
     /*
@@ -216,9 +229,8 @@ Tcl_CopyObjectInstance(Tcl_Interp *interp, Object *oPtr,
 		    oPtr->asClass->superclasses)
 	    || AnyClassDying(oPtr->asClass->numMixins,
 		    oPtr->asClass->mixins)))) {
-	Tcl_AppendResult(interp, "can't copy object: a class it depends on is "
-		"being destroyed", NULL);
-	return NULL;
+	return RefuseCopy(interp, oPtr, "can't copy object: a class it "
+		"depends on is being destroyed", "DYING");
     }
 
     Object *copyPtr = Tcl_NewObjectInstance(interp, oPtr->selfClass,

@@ -10,6 +10,22 @@
 #include "veskPrivate.h"
 
 /*
+ * Replaces the result with the message of a creation refused for a reason
+ * that concerns the requested name, with the error code naming the rule and
+ * the name.
+ */
+
+static void
+RefuseName(Tcl_Interp *interp, const char *name, const char *reason,
+	const char *rule)
+{
+    Tcl_ResetResult(interp);
+    Tcl_AppendResult(interp, "can't create object \"", name, "\": ", reason,
+	    NULL);
+    Tcl_SetErrorCode(interp, "VESK", "CREATE", rule, name, NULL);
+}
+
+/*
  * Gives a freshly made object the requested command name. The name is split
  * without creating namespaces: when its namespace part names no existing
  * namespace the object silently keeps its generated name. Returns TCL_ERROR
@@ -47,9 +63,8 @@ ApplyRequestedName(Tcl_Interp *interp, Object *oPtr, const char *name)
 	if (strcmp(TclGetString(requested), TclGetString(currentName)) != 0
 		&& TclRenameCommand(interp, TclGetString(currentName),
 		name) != TCL_OK) {
-	    Tcl_ResetResult(interp);
-	    Tcl_AppendResult(interp, "can't create object \"", name,
-		    "\": command already exists with that name", NULL);
+	    RefuseName(interp, name, "command already exists with that name",
+		    "EXISTS");
 	    code = TCL_ERROR;
 	}
 	Tcl_DecrRefCount(requested);
@@ -105,6 +120,8 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 	    Tcl_ResetResult(interp);
 	    Tcl_AppendResult(interp, "object \"", TclGetString(nameObj),
 		    "\" was destroyed by its constructor", NULL);
+	    Tcl_SetErrorCode(interp, "VESK", "CREATE", "DESTROYED",
+		    TclGetString(nameObj), NULL);
 	}
 	code = TCL_ERROR;
     } else if (code != TCL_OK) {
@@ -134,6 +151,7 @@ Tcl_NewObjectInstance(Tcl_Interp *interp, Class *clsPtr, const char *name,
 	Tcl_ResetResult(interp);
 	Tcl_AppendResult(interp, "can't create object: its class is being "
 		"destroyed", NULL);
+	Tcl_SetErrorCode(interp, "VESK", "CREATE", "DYING", NULL);
 	return NULL;
     }
 

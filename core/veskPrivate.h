@@ -483,6 +483,8 @@ VESK_INTERNAL Tcl_ObjCmdProc DefineSuperclassCmd;
 VESK_INTERNAL Tcl_ObjCmdProc DefineSelfClassCmd;
 VESK_INTERNAL int	DefineTargetsObject(ClientData clientData,
 			    Object *oPtr);
+VESK_INTERNAL int	DefineRefuseNonClass(Tcl_Interp *interp,
+			    Object *oPtr, const char *what);
 VESK_INTERNAL void	AdvanceDefineEpoch(Tcl_Interp *interp, Object *oPtr,
 			    int perObject);
 

@@ -4,7 +4,8 @@
  *	The ::ka::define command, the definition frame it pushes for the
  *	length of its work, VeskGetDefineCmdContext by which the definition
  *	subcommands find the object being defined, the target rule the
- *	subcommands share, and the table of the sixteen subcommands that the
+ *	subcommands share, the refusal of a class-only subcommand on a plain
+ *	object, and the table of the sixteen subcommands that the
  *	load sequence creates in ::ka::define.
  */
 
@@ -139,6 +140,7 @@ DefineObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
     if (defineNsPtr == NULL) {
 	Tcl_AppendResult(interp, "namespace \"::ka::define\" has been deleted",
 		NULL);
+	Tcl_SetErrorCode(interp, "VESK", "DELETED", "NAMESPACE", NULL);
 	return TCL_ERROR;
     }
     if (TclPushStackFrame(interp, &framePtr, defineNsPtr,
@@ -173,6 +175,7 @@ VeskGetDefineCmdContext(Tcl_Interp *interp)
     if (framePtr == NULL || framePtr->isProcCallFrame != FRAME_KIND_DEFINE) {
 	Tcl_AppendResult(interp, "this command may only be called from within "
 		"the context of the ::ka::define command", NULL);
+	Tcl_SetErrorCode(interp, "VESK", "DEFINE", "OUTSIDE", NULL);
 	return NULL;
     }
 
@@ -188,9 +191,26 @@ VeskGetDefineCmdContext(Tcl_Interp *interp)
 	Tcl_AppendResult(interp, "may not define object \"",
 		TclGetString(framePtr->objv[1]),
 		"\": it is being destroyed", NULL);
+	Tcl_SetErrorCode(interp, "VESK", "DEFINE", "DYING",
+		TclGetString(framePtr->objv[1]), NULL);
 	return NULL;
     }
     return oPtr;
+}
+
+/*
+ * Refuses a subcommand that only a class can take ("constructors",
+ * "destructors", "superclasses") on a plain object; always TCL_ERROR.
+ */
+
+int
+DefineRefuseNonClass(Tcl_Interp *interp, Object *oPtr, const char *what)
+{
+    Tcl_AppendResult(interp, "only classes may have ", what, " defined",
+	    NULL);
+    Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "CLASS",
+	    TclGetString(ObjectNameValue(interp, oPtr)), NULL);
+    return TCL_ERROR;
 }
 
 int

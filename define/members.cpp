@@ -45,10 +45,8 @@ DefineLifecycleMethod(Tcl_Interp *interp, Tcl_Obj *argsObj, Tcl_Obj *bodyObj)
 	return TCL_ERROR;
     }
     if (oPtr->asClass == NULL) {
-	Tcl_AppendResult(interp, "only classes may have ",
-		(argsObj != NULL) ? "constructors" : "destructors", " defined",
-		NULL);
-	return TCL_ERROR;
+	return DefineRefuseNonClass(interp, oPtr,
+		(argsObj != NULL) ? "constructors" : "destructors");
     }
 
     Class *clsPtr = oPtr->asClass;

@@ -25,6 +25,8 @@ GetLiveObject(Tcl_Interp *interp, Tcl_Obj *wordObj)
     if (oPtr != NULL && (oPtr->flags & OBJ_DYING)) {
 	Tcl_AppendResult(interp, TclGetString(wordObj),
 		" refers to an object that is being destroyed", NULL);
+	Tcl_SetErrorCode(interp, "VESK", "DEFINE", "DYING",
+		TclGetString(wordObj), NULL);
 	return NULL;
     }
     return oPtr;
@@ -113,6 +115,8 @@ DefineMixinCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 	if (mixinPtr->asClass == NULL) {
 	    Tcl_AppendResult(interp, "may only mix in classes; \"",
 		    TclGetString(objv[i + 1]), "\" is not a class", NULL);
+	    Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "CLASS",
+		    TclGetString(objv[i + 1]), NULL);
 	    VeskFree(mixins);
 	    return TCL_ERROR;
 	}
@@ -126,6 +130,8 @@ DefineMixinCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 	if (!perObject && VeskIsReachable(oPtr->asClass, mixinPtr->asClass)) {
 	    Tcl_AppendResult(interp, "attempt to form circular dependency "
 		    "graph", NULL);
+	    Tcl_SetErrorCode(interp, "VESK", "DEFINE", "CYCLE",
+		    TclGetString(objv[i + 1]), NULL);
 	    VeskFree(mixins);
 	    return TCL_ERROR;
 	}
@@ -189,9 +195,7 @@ DefineSuperclassCmd(ClientData, Tcl_Interp *interp, int objc,
 	return TCL_ERROR;
     }
     if (oPtr->asClass == NULL) {
-	Tcl_AppendResult(interp, "only classes may have superclasses defined",
-		NULL);
-	return TCL_ERROR;
+	return DefineRefuseNonClass(interp, oPtr, "superclasses");
     }
 
     Foundation *fPtr = GetFoundation(interp);
@@ -199,6 +203,8 @@ DefineSuperclassCmd(ClientData, Tcl_Interp *interp, int objc,
     if (oPtr == fPtr->objectClass->object) {
 	Tcl_AppendResult(interp, "may not modify the superclass of the root "
 		"object", NULL);
+	Tcl_SetErrorCode(interp, "VESK", "DEFINE", "ROOT", "::ka::object",
+		NULL);
 	return TCL_ERROR;
     }
 
@@ -209,6 +215,7 @@ DefineSuperclassCmd(ClientData, Tcl_Interp *interp, int objc,
     for (int i = 0; i < numSupers; i++) {
 	Object *superPtr = GetLiveObject(interp, objv[i + 1]);
 	const char *refusal = NULL;
+	const char *kind = "DEFINE", *rule = NULL;
 
 	if (superPtr == NULL) {
 	    VeskFree(supers);
@@ -216,20 +223,26 @@ DefineSuperclassCmd(ClientData, Tcl_Interp *interp, int objc,
 	}
 	if (superPtr->asClass == NULL) {
 	    refusal = "only a class can be a superclass";
+	    kind = "LOOKUP";
+	    rule = "CLASS";
 	} else {
 	    for (int j = 0; j < i; j++) {
 		if (supers[j] == superPtr->asClass) {
 		    refusal = "class should only be a direct superclass once";
+		    rule = "DUPLICATE";
 		    break;
 		}
 	    }
 	    if (refusal == NULL
 		    && VeskIsReachable(clsPtr, superPtr->asClass)) {
 		refusal = "attempt to form circular dependency graph";
+		rule = "CYCLE";
 	    }
 	}
 	if (refusal != NULL) {
 	    Tcl_AppendResult(interp, refusal, NULL);
+	    Tcl_SetErrorCode(interp, "VESK", kind, rule,
+		    TclGetString(objv[i + 1]), NULL);
 	    VeskFree(supers);
 	    return TCL_ERROR;
 	}
@@ -293,11 +306,14 @@ DefineSelfClassCmd(ClientData, Tcl_Interp *interp, int objc,
     if (oPtr == fPtr->objectClass->object) {
 	Tcl_AppendResult(interp, "may not modify the class of the root object",
 		NULL);
+	Tcl_SetErrorCode(interp, "VESK", "DEFINE", "ROOT", "::ka::object",
+		NULL);
 	return TCL_ERROR;
     }
     if (oPtr == fPtr->classClass->object) {
 	Tcl_AppendResult(interp, "may not modify the class of the class of "
 		"classes", NULL);
+	Tcl_SetErrorCode(interp, "VESK", "DEFINE", "ROOT", "::ka::class", NULL);
 	return TCL_ERROR;
     }
     if (objc != 2) {
@@ -313,6 +329,8 @@ DefineSelfClassCmd(ClientData, Tcl_Interp *interp, int objc,
     if (classObjPtr->asClass == NULL) {
 	Tcl_AppendResult(interp, "the class of an object must be a class",
 		NULL);
+	Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "CLASS",
+		TclGetString(objv[1]), NULL);
 	return TCL_ERROR;
     }
 
@@ -324,6 +342,8 @@ DefineSelfClassCmd(ClientData, Tcl_Interp *interp, int objc,
 	Tcl_AppendResult(interp, "may not change a ", isClass ? "" : "non-",
 		"class object into a ", isClass ? "non-" : "",
 		"class object", NULL);
+	Tcl_SetErrorCode(interp, "VESK", "DEFINE", "KIND",
+		TclGetString(objv[1]), NULL);
 	return TCL_ERROR;
     }
 

@@ -145,6 +145,7 @@ NRInvokeChainEntry(Tcl_Interp *interp, CallChain *chainPtr, int objc,
 	    && (mPtr->declaringClass->flags & CLS_DYING)) {
 	Tcl_AppendResult(interp, "the class declaring the method has been "
 		"destroyed", NULL);
+	Tcl_SetErrorCode(interp, "VESK", "DELETED", "CLASS", NULL);
 	return TCL_ERROR;
     }
     SetEntryFilterMark(chainPtr);

@@ -12,17 +12,20 @@
 
 /*
  * The current variable frame when it is a method frame; otherwise NULL with
- * the message naming the command's word as invoked.
+ * the message naming the command's word as invoked, and the error code
+ * naming the command itself.
  */
 
 static CallFrame *
-CurrentMethodFrame(Tcl_Interp *interp, Tcl_Obj *wordObj)
+CurrentMethodFrame(Tcl_Interp *interp, Tcl_Obj *wordObj,
+	const char *command)
 {
     CallFrame *framePtr = ((Interp *) interp)->varFramePtr;
 
     if (framePtr == NULL || !(framePtr->isProcCallFrame & FRAME_IS_METHOD)) {
 	Tcl_AppendResult(interp, TclGetString(wordObj),
 		" may only be called from inside a method", NULL);
+	Tcl_SetErrorCode(interp, "VESK", "CONTEXT", command, NULL);
 	return NULL;
     }
     return framePtr;
@@ -34,7 +37,7 @@ int
 NRNextObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 {
     Interp *iPtr = (Interp *) interp;
-    CallFrame *framePtr = CurrentMethodFrame(interp, objv[0]);
+    CallFrame *framePtr = CurrentMethodFrame(interp, objv[0], "next");
 
     if (framePtr == NULL) {
 	return TCL_ERROR;
@@ -108,6 +111,7 @@ DeclarerName(Tcl_Interp *interp, Method *mPtr)
 	return ObjectNameValue(interp, mPtr->declaringObject);
     }
     Tcl_AppendResult(interp, "method without declarer!", NULL);
+    Tcl_SetErrorCode(interp, "VESK", "DELETED", "DECLARER", NULL);
     return NULL;
 }
 
@@ -162,9 +166,10 @@ SetDeclarerResult(Tcl_Interp *interp, CallChain *chainPtr, Method *mPtr,
 }
 
 static int
-NotFiltering(Tcl_Interp *interp)
+NotFiltering(Tcl_Interp *interp, const char *subcommand)
 {
     Tcl_AppendResult(interp, "not inside a filtering context", NULL);
+    Tcl_SetErrorCode(interp, "VESK", "CONTEXT", "self", subcommand, NULL);
     return TCL_ERROR;
 }
 
@@ -179,7 +184,7 @@ SelfObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 	SELF_CALLER, SELF_CLASS, SELF_FILTER, SELF_METHOD, SELF_NAMESPACE,
 	SELF_NEXT, SELF_OBJECT, SELF_TARGET
     };
-    CallFrame *framePtr = CurrentMethodFrame(interp, objv[0]);
+    CallFrame *framePtr = CurrentMethodFrame(interp, objv[0], "self");
     int index;
 
     if (framePtr == NULL) {
@@ -209,6 +214,7 @@ SelfObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 	if (callerPtr == NULL
 		|| !(callerPtr->isProcCallFrame & FRAME_IS_METHOD)) {
 	    Tcl_AppendResult(interp, "caller is not an object", NULL);
+	    Tcl_SetErrorCode(interp, "VESK", "CONTEXT", "self", "caller", NULL);
 	    return TCL_ERROR;
 	}
 
@@ -229,7 +235,7 @@ SelfObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
     }
     case SELF_FILTER: {
 	if (!entryPtr->isFilter) {
-	    return NotFiltering(interp);
+	    return NotFiltering(interp, "filter");
 	}
 
 	Tcl_Obj *words[3];
@@ -267,7 +273,7 @@ SelfObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 	return TCL_OK;
     case SELF_TARGET: {
 	if (!entryPtr->isFilter) {
-	    return NotFiltering(interp);
+	    return NotFiltering(interp, "target");
 	}
 	for (int i = chainPtr->index + 1; i < chainPtr->numEntries; i++) {
 	    if (!chainPtr->entries[i].isFilter) {

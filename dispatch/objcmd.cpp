@@ -88,6 +88,8 @@ NRInvokeFromClass(Tcl_Interp *interp, CallChain *chainPtr, Class *startCls,
     if (index >= chainPtr->numEntries) {
 	Tcl_SetResult(interp, (char *) "no valid method implementation",
 		TCL_STATIC);
+	Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "METHOD",
+		TclGetString(objv[1]), NULL);
 	return TCL_ERROR;
     }
     chainPtr->index = index;
@@ -142,6 +144,8 @@ NRObjectCmdCore(Object *oPtr, Tcl_Interp *interp, int objc,
 	Tcl_AppendResult(interp, "impossible to invoke method \"",
 		TclGetString(nameObj),
 		"\": no defined method or unknown method", NULL);
+	Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "METHOD",
+		TclGetString(nameObj), NULL);
 	return TCL_ERROR;
     }
 

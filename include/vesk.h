@@ -83,6 +83,7 @@ typedef struct MetadataType {
  */
 
 VESK_EXTERN int		Vesk_Init(Tcl_Interp *interp);
+VESK_EXTERN int		Vesk_SafeInit(Tcl_Interp *interp);
 
 VESK_EXTERN Object *	Tcl_NewObjectInstance(Tcl_Interp *interp,
 			    Class *clsPtr, const char *name,

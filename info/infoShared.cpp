@@ -21,6 +21,8 @@ InfoResolveClass(Tcl_Interp *interp, Tcl_Obj *wordObj, const char *leading)
     if (oPtr->asClass == NULL) {
 	Tcl_AppendResult(interp, leading, "\"", TclGetString(wordObj),
 		"\" is not a class", NULL);
+	Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "CLASS",
+		TclGetString(wordObj), NULL);
 	return NULL;
     }
     return oPtr->asClass;
@@ -35,9 +37,24 @@ InfoFindMethod(Tcl_Interp *interp, Tcl_HashTable *methodsPtr,
     if (hPtr == NULL) {
 	Tcl_AppendResult(interp, "unknown method \"", TclGetString(nameObj),
 		"\"", NULL);
+	Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "METHOD",
+		TclGetString(nameObj), NULL);
 	return NULL;
     }
     return (Method *) Tcl_GetHashValue(hPtr);
+}
+
+/*
+ * The error code of a method whose kind has no definition or no prefix to
+ * show: what is missing, then the method's name (constructors and
+ * destructors have none).
+ */
+
+static void
+SetUnavailableCode(Tcl_Interp *interp, const char *what, Method *mPtr)
+{
+    Tcl_SetErrorCode(interp, "VESK", "LOOKUP", what,
+	    (mPtr->name != NULL) ? TclGetString(mPtr->name) : NULL, NULL);
 }
 
 Proc *
@@ -48,6 +65,7 @@ InfoMethodProc(Tcl_Interp *interp, Method *mPtr)
     if (procPtr == NULL) {
 	Tcl_AppendResult(interp,
 		"definition not available for this kind of method", NULL);
+	SetUnavailableCode(interp, "DEFINITION", mPtr);
     }
     return procPtr;
 }
@@ -115,6 +133,7 @@ InfoMethodForward(Tcl_Interp *interp, Method *mPtr)
 	Tcl_AppendResult(interp,
 		"prefix argument list not available for this kind of method",
 		NULL);
+	SetUnavailableCode(interp, "FORWARD", mPtr);
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(interp, prefixObj);

@@ -180,6 +180,7 @@ InfoClassMethodsCmd(ClientData, Tcl_Interp *interp, int objc,
 	} else {
 	    Tcl_AppendResult(interp, "unknown switch \"", word,
 		    "\": must be -private", NULL);
+	    Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "SWITCH", word, NULL);
 	    return TCL_ERROR;
 	}
     }

@@ -142,6 +142,8 @@ IsaClassWord(Tcl_Interp *interp, Tcl_Obj *wordObj, const char *what)
     }
     if (oPtr->asClass == NULL) {
 	Tcl_AppendResult(interp, "non-classes cannot be ", what, NULL);
+	Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "CLASS",
+		TclGetString(wordObj), NULL);
     }
     return oPtr->asClass;
 }

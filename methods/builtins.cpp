@@ -22,9 +22,10 @@ RefuseNonClass(Tcl_Interp *interp, Object *oPtr)
     if (oPtr->asClass != NULL) {
 	return 0;
     }
-    Tcl_AppendResult(interp, "object \"",
-	    TclGetString(ObjectNameValue(interp, oPtr)), "\" is not a class",
-	    NULL);
+    const char *name = TclGetString(ObjectNameValue(interp, oPtr));
+
+    Tcl_AppendResult(interp, "object \"", name, "\" is not a class", NULL);
+    Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "CLASS", name, NULL);
     return 1;
 }
 
@@ -58,6 +59,7 @@ NonEmptyName(Tcl_Interp *interp, Tcl_Obj *objPtr, const char *what)
 
     if (length == 0) {
 	Tcl_AppendResult(interp, what, " name must not be empty", NULL);
+	Tcl_SetErrorCode(interp, "VESK", "CREATE", "EMPTY", what, NULL);
 	return NULL;
     }
     return name;
@@ -235,6 +237,8 @@ ObjectUnknown(ClientData, Tcl_Interp *interp, ObjectContext *context,
 		TclGetString(ObjectNameValue(interp, oPtr)),
 		listFlags ? "\" has no visible methods" : "\" has no methods",
 		NULL);
+	Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "METHOD",
+		TclGetString(objv[index]), NULL);
 	return TCL_ERROR;
     }
 
@@ -247,6 +251,8 @@ ObjectUnknown(ClientData, Tcl_Interp *interp, ObjectContext *context,
 	Tcl_AppendResult(interp, names[i], NULL);
     }
     VeskFree(names);
+    Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "METHOD",
+	    TclGetString(objv[index]), NULL);
     return TCL_ERROR;
 }
 
@@ -308,6 +314,8 @@ ObjectVariable(ClientData, Tcl_Interp *interp, ObjectContext *context,
 	if (numElements != 1 && numElements != 2) {
 	    Tcl_AppendResult(interp, "argument must be list of one or two "
 		    "variable names", NULL);
+	    Tcl_SetErrorCode(interp, "VESK", "VARIABLE", "FORMAT",
+		    TclGetString(objv[i]), NULL);
 	    return TCL_ERROR;
 	}
 
@@ -317,6 +325,8 @@ ObjectVariable(ClientData, Tcl_Interp *interp, ObjectContext *context,
 	if (strstr(localName, "::") != NULL) {
 	    Tcl_AppendResult(interp, "variable name \"", localName,
 		    "\" illegal: must not contain namespace separator", NULL);
+	    Tcl_SetErrorCode(interp, "VESK", "VARIABLE", "SEPARATOR",
+		    localName, NULL);
 	    return TCL_ERROR;
 	}
 
@@ -327,6 +337,8 @@ ObjectVariable(ClientData, Tcl_Interp *interp, ObjectContext *context,
 	if (varPtr == NULL || arrayPtr != NULL) {
 	    TclVarErrMsg(interp, TclGetString(sourceObj), NULL, "define",
 		    "name refers to an element in an array");
+	    Tcl_SetErrorCode(interp, "VESK", "VARIABLE", "ELEMENT",
+		    TclGetString(sourceObj), NULL);
 	    return TCL_ERROR;
 	}
 	TclSetVarNamespaceVar(varPtr);

@@ -47,6 +47,7 @@ NewForwardData(Tcl_Interp *interp, Tcl_Obj *prefixObj)
     if (numWords < 1) {
 	Tcl_AppendResult(interp, "method forward prefix must be non-empty",
 		NULL);
+	Tcl_SetErrorCode(interp, "VESK", "DEFINE", "PREFIX", NULL);
 	return NULL;
     }
 

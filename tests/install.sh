@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs a build into a temporary prefix and uses the installed copy the
 # way its users do: a clean tclsh that finds the package through
-# TCLLIBPATH alone, a client extension built with pkg-config against the
-# installed header and stub library, the installed manual pages read with
-# man (their examples run, the C ones compiled), and an install with the
-# default prefix staged under DESTDIR.
+# TCLLIBPATH alone, the test suite run by tests/all.tcl, a client
+# extension built with pkg-config against the installed header and stub
+# library, the installed manual pages read with man (their examples run,
+# the C ones compiled), and an install with the default prefix staged
+# under DESTDIR.
 #
 #	install.sh builddir sourcedir
 set -e
@@ -34,6 +35,15 @@ want="0.1
 load $pkgdir/libvesk0.1.so Vesk
 hello"
 [ "$got" = "$want" ] || fail "package require from the install gave: $got"
+
+# The suite's entry point, run against the installed copy alone from a
+# folder of its own (tcltest writes its scratch files there).
+mkdir "$tmp/suite"
+(cd "$tmp/suite" && env -i PATH="$PATH" TCLLIBPATH="$prefix/lib/tcltk" \
+	tclsh8.6 "$src/tests/all.tcl" >"$tmp/suite.out" 2>&1) ||
+    { cat "$tmp/suite.out"; fail "tests/all.tcl failed on the install"; }
+grep -q "^Vesk 0.1 from $pkgdir\$" "$tmp/suite.out" ||
+    fail "tests/all.tcl did not run against the install: $(head -1 "$tmp/suite.out")"
 
 # The example client, built with pkg-config and nothing else, runs the
 # client example program with the output it is documented to give.

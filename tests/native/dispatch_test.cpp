@@ -568,6 +568,7 @@ TEST_F(DispatchTest, StartClassRunsFromThatClassesEntry)
     EXPECT_EQ(core(classObj, interp, 2, own, 0, classObj->privateChainCache,
 	    fPtr->classClass), TCL_ERROR);
     EXPECT_EQ(Result(), "no valid method implementation");
+    EXPECT_EQ(ErrorCode(), "VESK LOOKUP METHOD ownOnly");
     EXPECT_TRUE(log.empty());
 
     /*
@@ -654,6 +655,27 @@ TEST_F(DispatchTest, MethodDestroyingItsObjectKeepsTheRunAlive)
     EXPECT_EQ(Trace(), "own@0 root@1");
     EXPECT_EQ(ownData->deletions, 1);
     EXPECT_EQ(OnName(name), nullptr);	/* released, not cached */
+}
+
+/*
+ * A native method that destroyed its object (no frame of its own keeps the
+ * namespace alive) and continues the chain into a built-in that needs the
+ * namespace: the built-in refuses, with its code.
+ */
+
+TEST_F(DispatchTest, ChainContinuedPastTheNamespaceIsRefused)
+{
+    Object *oPtr = NewObject();
+    ASSERT_NE(oPtr, nullptr);
+    DefineOn(oPtr, "varname", "own", 1, [&](Tcl_Interp *interp,
+	    ObjectContext *context, int objc, Tcl_Obj *const *objv) {
+	Tcl_DeleteCommandFromToken(interp, oPtr->command);
+	EXPECT_EQ(oPtr->namespacePtr, nullptr);
+	return Queries().invokeNext(interp, context, objc, objv, 2);
+    });
+    ASSERT_EQ(Call({NameOf(oPtr), Held("varname"), Held("x")}), TCL_ERROR);
+    EXPECT_EQ(Result(), "the object's namespace has been deleted");
+    EXPECT_EQ(ErrorCode(), "VESK DELETED NAMESPACE");
 }
 
 TEST_F(DispatchTest, NestedCallOfTheSameMethodStartsAtTheFirstEntry)

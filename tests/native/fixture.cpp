@@ -78,6 +78,22 @@ VeskTest::EvalError(const std::string &script)
     return Tcl_GetStringResult(interp);
 }
 
+std::string
+VeskTest::ErrorCode()
+{
+    Tcl_Obj *options = Tcl_GetReturnOptions(interp, TCL_ERROR);
+    Tcl_Obj *key = Tcl_NewStringObj("-errorcode", -1);
+    Tcl_Obj *codeObj = nullptr;
+
+    Tcl_IncrRefCount(options);
+    Tcl_IncrRefCount(key);
+    Tcl_DictObjGet(NULL, options, key, &codeObj);
+    std::string code = (codeObj != nullptr) ? Tcl_GetString(codeObj) : "";
+    Tcl_DecrRefCount(key);
+    Tcl_DecrRefCount(options);
+    return code;
+}
+
 Object *
 VeskTest::ObjectNamed(const char *name)
 {

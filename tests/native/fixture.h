@@ -49,6 +49,8 @@ protected:
     std::string Eval(const std::string &script);
     /* Evaluates a script that must fail; returns its error message. */
     std::string EvalError(const std::string &script);
+    /* The error code the interpreter holds, as a string. */
+    std::string ErrorCode();
     /* The record behind an object command's name, or NULL. */
     Object *ObjectNamed(const char *name);
 };
