@@ -239,10 +239,25 @@ struct Method {
 				 * destructors, nameless records). */
     Object *declaringObject;	/* Set for per-object methods. */
     Class *declaringClass;	/* Set for class methods. */
-    int flags;			/* METHOD_PUBLIC, METHOD_PRIVATE. */
+    int flags;			/* METHOD_PUBLIC, METHOD_PRIVATE and
+				 * METHOD_RELEASED. */
     int refCount;		/* Holds: the owner's and those of running
 				 * chains. */
+    struct RetiredData *retiredPtr;
+				/* Old procedures of a procedural method
+				 * redefined while runs held the record
+				 * (methods/method.cpp), or NULL. */
 };
+
+/*
+ * Set when the owner has given a method record up: the holds left are runs'.
+ */
+
+#define METHOD_RELEASED		0x100
+#ifdef __cplusplus
+static_assert((METHOD_RELEASED & (METHOD_PUBLIC | METHOD_PRIVATE)) == 0,
+	"the release mark is not a visibility bit");
+#endif
 
 /*
  * Call and chain flags.
@@ -540,6 +555,27 @@ LetGoRecord(T *recordPtr)
     }
 }
 
+/*
+ * A method record that runs no longer hold gives up the procedures it kept
+ * for them.
+ */
+
+VESK_BEGIN_DECLS
+VESK_INTERNAL void	VeskDeleteRetiredData(Method *mPtr);
+VESK_END_DECLS
+
+inline void
+LetGoRecord(Method *mPtr)
+{
+    assert(mPtr->refCount > 0);
+    if (--mPtr->refCount == 0) {
+	Tcl_EventuallyFree(mPtr, FreeMethodRecord);
+    } else if (mPtr->refCount == 1 && mPtr->retiredPtr != NULL
+	    && !(mPtr->flags & METHOD_RELEASED)) {
+	VeskDeleteRetiredData(mPtr);
+    }
+}
+
 inline void HoldRecord(ProcMethod *pmPtr) { Tcl_Preserve(pmPtr); }
 inline void LetGoRecord(ProcMethod *pmPtr) { Tcl_Release(pmPtr); }
 
@@ -566,6 +602,63 @@ public:
 private:
     T *recordPtr;
 };
+#endif
+
+/*
+ * The type of a method-name value that carries a call chain
+ * (dispatch/chain.cpp), and the test of a carried chain that the object
+ * command makes before anything else.
+ */
+
+VESK_BEGIN_DECLS
+VESK_INTERNAL extern const Tcl_ObjType veskMethodNameType;
+VESK_END_DECLS
+
+#ifdef __cplusplus
+/*
+ * Whether a chain found on a name value or in a cache table may serve this
+ * call: built for this very object, at the present epochs, with the same
+ * flags. The test reads the chain and the receiving object, and the chain's
+ * Foundation only once the chain is known to be the receiving object's,
+ * never the object the chain was built for, which may be dead. Its address
+ * cannot have been taken by another object meanwhile (the name value holds
+ * the record, a cache table belongs to the object), so comparing addresses
+ * tells objects apart even across interpreters, whose serials overlap; the
+ * serial kept in the chain is compared as well.
+ */
+
+inline bool
+ChainIsCurrent(CallChain *chainPtr, Object *oPtr, int flags)
+{
+    return chainPtr->object == oPtr && chainPtr->objectSerial == oPtr->serial
+	    && chainPtr->objectEpoch == oPtr->epoch
+	    && chainPtr->flags == flags
+	    && chainPtr->globalEpoch == chainPtr->foundation->epoch;
+}
+
+/*
+ * The chain a method-name value carries, with a reference for the caller,
+ * when it is current and at rest and the object is not dying; NULL sends
+ * the caller to GetCallChain, which decides every other case.
+ */
+
+inline CallChain *
+ChainCarriedBy(Tcl_Obj *nameObj, Object *oPtr, int flags)
+{
+    if (nameObj->typePtr != &veskMethodNameType
+	    || (oPtr->flags & OBJ_DYING)) {
+	return NULL;
+    }
+
+    CallChain *chainPtr = (CallChain *)
+	    nameObj->internalRep.twoPtrValue.ptr1;
+
+    if (chainPtr->isRunning || !ChainIsCurrent(chainPtr, oPtr, flags)) {
+	return NULL;
+    }
+    chainPtr->refCount++;
+    return chainPtr;
+}
 #endif
 
 #endif /* VESK_PRIVATE_H */

@@ -64,7 +64,7 @@ static void	DupMethodNameRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr);
  * receiving object cannot mistake the two.
  */
 
-static const Tcl_ObjType methodNameType = {
+const Tcl_ObjType veskMethodNameType = {
     "Vesk method name",
     FreeMethodNameRep,
     DupMethodNameRep,
@@ -99,7 +99,7 @@ AttachChainToName(Tcl_Obj *nameObj, CallChain *chainPtr)
     TclFreeIntRep(nameObj);
     nameObj->internalRep.twoPtrValue.ptr1 = chainPtr;
     nameObj->internalRep.twoPtrValue.ptr2 = NULL;
-    nameObj->typePtr = &methodNameType;
+    nameObj->typePtr = &veskMethodNameType;
 }
 
 static void
@@ -123,7 +123,7 @@ DupMethodNameRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
     HoldRecord(chainPtr->object);
     dupPtr->internalRep.twoPtrValue.ptr1 = chainPtr;
     dupPtr->internalRep.twoPtrValue.ptr2 = NULL;
-    dupPtr->typePtr = &methodNameType;
+    dupPtr->typePtr = &veskMethodNameType;
 }
 
 /*
@@ -440,27 +440,6 @@ AddMethods(ChainBuilder *bPtr, Tcl_Obj *nameObj, int flags)
 }
 
 /*
- * Whether a chain found on a name value or in a cache table may serve this
- * call: built for this very object, at the present epochs, with the same
- * flags. The test reads the chain and the receiving object, and the chain's
- * Foundation only once the chain is known to be the receiving object's,
- * never the object the chain was built for, which may be dead. Its address
- * cannot have been taken by another object meanwhile (the name value holds
- * the record, a cache table belongs to the object), so comparing addresses
- * tells objects apart even across interpreters, whose serials overlap; the
- * serial kept in the chain is compared as well.
- */
-
-static inline int
-ChainIsCurrent(CallChain *chainPtr, Object *oPtr, int flags)
-{
-    return chainPtr->object == oPtr && chainPtr->objectSerial == oPtr->serial
-	    && chainPtr->objectEpoch == oPtr->epoch
-	    && chainPtr->flags == flags
-	    && chainPtr->globalEpoch == chainPtr->foundation->epoch;
-}
-
-/*
  * A copy of a chain that is running, for a call that may use it but not
  * share it: a run owns its chain's position.
  */
@@ -516,7 +495,7 @@ GetCallChain(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
      */
 
     if (caching) {
-	if (nameObj->typePtr == &methodNameType) {
+	if (nameObj->typePtr == &veskMethodNameType) {
 	    chainPtr = (CallChain *) nameObj->internalRep.twoPtrValue.ptr1;
 	    if (!ChainIsCurrent(chainPtr, oPtr, flags)) {
 		FreeMethodNameRep(nameObj);

@@ -136,9 +136,14 @@ NRObjectCmdCore(Object *oPtr, Tcl_Interp *interp, int objc,
      */
 
     Tcl_Obj *nameObj = objv[1];
-    Tcl_HashEntry *slotPtr;
-    CallChain *chainPtr = GetCallChain(interp, oPtr, nameObj,
-	    flags | (oPtr->flags & OBJ_IN_FILTER), cachePtrPtr, &slotPtr);
+    int chainFlags = flags | (oPtr->flags & OBJ_IN_FILTER);
+    Tcl_HashEntry *slotPtr = NULL;
+    CallChain *chainPtr = ChainCarriedBy(nameObj, oPtr, chainFlags);
+
+    if (chainPtr == NULL) {
+	chainPtr = GetCallChain(interp, oPtr, nameObj, chainFlags,
+		cachePtrPtr, &slotPtr);
+    }
 
     if (chainPtr == NULL) {
 	Tcl_AppendResult(interp, "impossible to invoke method \"",

@@ -46,6 +46,42 @@ DeleteMethodData(Method *mPtr)
 }
 
 /*
+ * The implementation data of a procedural method that was redefined while
+ * a run held the record: a body of the old definition may still be
+ * running, and its frame shares the old procedure. Such data is deleted
+ * once no run holds the record any more (LetGoRecord, while its owner still
+ * has it), or at its final free. Every other type's old data is deleted at
+ * once.
+ */
+
+typedef struct RetiredData {
+    ClientData clientData;
+    struct RetiredData *nextPtr;
+} RetiredData;
+
+static void
+RetireMethodData(Method *mPtr)
+{
+    RetiredData *rdPtr = (RetiredData *) VeskAlloc(sizeof(RetiredData));
+
+    rdPtr->clientData = mPtr->clientData;
+    rdPtr->nextPtr = mPtr->retiredPtr;
+    mPtr->retiredPtr = rdPtr;
+}
+
+void
+VeskDeleteRetiredData(Method *mPtr)
+{
+    while (mPtr->retiredPtr != NULL) {
+	RetiredData *rdPtr = mPtr->retiredPtr;
+
+	mPtr->retiredPtr = rdPtr->nextPtr;
+	procedureMethodType.deleteProc(rdPtr->clientData);
+	VeskFree(rdPtr);
+    }
+}
+
+/*
  * The final free, once nobody holds the record.
  */
 
@@ -54,18 +90,13 @@ FreeMethodRecord(char *blockPtr)
 {
     Method *mPtr = (Method *) blockPtr;
 
+    VeskDeleteRetiredData(mPtr);
     DeleteMethodData(mPtr);
     if (mPtr->name != NULL) {
 	Tcl_DecrRefCount(mPtr->name);
     }
     VeskFree(mPtr);
 }
-
-/*
- * The record filed under nameObj in tablePtr, made (with no implementation,
- * no declarer and no visibility, and the owner's hold) when there is none;
- * a null name gives a new record filed nowhere. *isNewPtr tells which.
- */
 
 Method *
 VeskMethodRecord(Tcl_HashTable *tablePtr, Tcl_Obj *nameObj, int *isNewPtr)
@@ -96,7 +127,8 @@ VeskMethodRecord(Tcl_HashTable *tablePtr, Tcl_Obj *nameObj, int *isNewPtr)
  * it its new implementation and visibility; the caller sets the declarer and
  * advances the epoch. A null name gives a record filed nowhere. A redefined
  * record keeps its identity and its name: call chains and running
- * invocations that hold it stay valid, but its old data is deleted at once.
+ * invocations that hold it stay valid, but its old data is deleted at once,
+ * except the procedure of a procedural method that a run holds.
  */
 
 static Method *
@@ -107,7 +139,11 @@ DefineMethodRecord(Tcl_HashTable *tablePtr, Tcl_Obj *nameObj, int isPublic,
     Method *mPtr = VeskMethodRecord(tablePtr, nameObj, &isNew);
 
     if (!isNew) {
-	DeleteMethodData(mPtr);
+	if (mPtr->type == &procedureMethodType && mPtr->refCount > 1) {
+	    RetireMethodData(mPtr);
+	} else {
+	    DeleteMethodData(mPtr);
+	}
     }
     mPtr->type = typePtr;
     mPtr->clientData = clientData;
@@ -150,6 +186,7 @@ void
 VeskReleaseMethod(Method *mPtr)
 {
     if (mPtr != NULL) {
+	mPtr->flags |= METHOD_RELEASED;
 	LetGoRecord(mPtr);
     }
 }

@@ -383,11 +383,12 @@ NRInvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
      * native method earlier in the chain may have destroyed.
      */
 
-    Tcl_Namespace *nsPtr = LiveObjectNamespace(interp,
-	    (pmPtr->flags & PM_DECLARER_NAMESPACE) ? DeclarerOf(mPtr)
-	    : context->object);
+    Object *runObjPtr = (pmPtr->flags & PM_DECLARER_NAMESPACE)
+	    ? DeclarerOf(mPtr) : context->object;
+    Tcl_Namespace *nsPtr = runObjPtr->namespacePtr;
 
     if (nsPtr == NULL) {
+	(void) LiveObjectNamespace(interp, runObjPtr);
 	return TCL_ERROR;
     }
 
@@ -416,15 +417,15 @@ NRInvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
     }
 
     /*
-     * The body may redefine or delete this method, which deletes the
-     * ProcMethod and lets go of the procedure at once. The call therefore
-     * takes a reference to the procedure, which keeps what the call's copy
-     * shares with it (the body, the compiled locals). Only the record's
-     * hooks read the record once the body has started (frameInfoProc while
-     * it runs, afterBodyProc after it), so only a record with hooks is held,
-     * keeping it and its hookData (released at the record's final free) for
-     * them; a plain method's call takes no hold. Both belong to
-     * FinishProcMethod once the body starts.
+     * The body may redefine or delete this method. Its procedure stays
+     * alive meanwhile: the run holds the method record, whose old procedure
+     * a redefinition keeps while runs hold it (methods/method.cpp), and Tcl
+     * counts this body's use of the copy's procedure. Only the record's
+     * hooks read the ProcMethod once the body has started (frameInfoProc
+     * while it runs, afterBodyProc after it), so only a record with hooks is
+     * held, keeping it and its hookData (released at the record's final
+     * free) for them; a plain method's call takes no hold. The hold belongs
+     * to FinishProcMethod once the body starts.
      */
 
     bool hasHooks = pmPtr->beforeBodyProc != NULL
@@ -433,7 +434,6 @@ NRInvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
     if (hasHooks) {
 	HoldRecord(pmPtr);
     }
-    procPtr->refCount++;
 
     /*
      * The copy is taken once the body is compiled, which may add compiled
@@ -485,7 +485,6 @@ NRInvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 	if (result != TCL_OK || finished) {
 	    Tcl_PopCallFrame(interp);
 	    TclStackFree(interp, mfPtr);
-	    TclProcDeleteProc(procPtr);
 	    LetGoRecord(pmPtr);
 	    return result;
 	}
@@ -501,32 +500,31 @@ NRInvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
     if (context->flags & CHAIN_UNKNOWN) {
 	skip--;
     }
-    Tcl_NRAddCallback(interp, FinishProcMethod, procPtr,
-	    hasHooks ? pmPtr : NULL, context, NULL);
+    if (hasHooks) {
+	Tcl_NRAddCallback(interp, FinishProcMethod, pmPtr, context, NULL,
+		NULL);
+    }
     return TclNRInterpProcCore(interp, methodName, skip, errorLineProc);
 }
 
 /*
- * The after-body work of a call: its afterBodyProc hook, and letting go of
- * what the call took. It runs however the body ended, also when a coroutine
- * suspended in the body is deleted and when the interpreter is deleted under
- * it; the frame is gone by then.
+ * The after-body work of a call of a method with hooks: its afterBodyProc,
+ * and letting go of the record. It runs however the body ended, also when
+ * a coroutine suspended in the body is deleted and when the interpreter is
+ * deleted under it; the frame is gone by then.
  */
 
 static int
 FinishProcMethod(ClientData data[], Tcl_Interp *interp, int result)
 {
-    ProcMethod *pmPtr = (ProcMethod *) data[1];
-    ObjectContext *context = (ObjectContext *) data[2];
+    ProcMethod *pmPtr = (ProcMethod *) data[0];
+    ObjectContext *context = (ObjectContext *) data[1];
 
-    if (pmPtr != NULL && pmPtr->afterBodyProc != NULL) {
+    if (pmPtr->afterBodyProc != NULL) {
 	result = pmPtr->afterBodyProc(pmPtr->hookData, interp, context,
 		context->object->namespacePtr, result);
     }
-    TclProcDeleteProc((Proc *) data[0]);
-    if (pmPtr != NULL) {
-	LetGoRecord(pmPtr);
-    }
+    LetGoRecord(pmPtr);
     return result;
 }
 
