@@ -10,11 +10,11 @@ namespace eval ::ka::util {
     namespace export callback classvariable serialize
 }
 
-# ::ka::util::Self --
+# ::ka::util::Helpers::self --
 #	Asks "self" a question about the method that called the command
 #	calling this procedure; outside a method, fails naming that command.
 
-proc ::ka::util::Self {command question} {
+proc ::ka::util::Helpers::self {command question} {
     if {[catch {uplevel 2 [list ::ka::Helpers::self $question]} answer]} {
 	return -code error -errorcode [list VESK CONTEXT $command] \
 	    "$command may only be called from inside a method"
@@ -28,8 +28,8 @@ proc ::ka::util::Self {command question} {
 #	per-object method, the object's class).
 
 proc ::ka::util::classvariable {name args} {
-    set class [Self classvariable class]
-    if {$class eq [Self classvariable object]} {
+    set class [Helpers::self classvariable class]
+    if {$class eq [Helpers::self classvariable object]} {
 	set class [info object class $class]
     }
     set ns [Helpers::objectNamespace $class]
@@ -46,23 +46,23 @@ proc ::ka::util::classvariable {name args} {
 #	and renaming the object's command does not matter.
 
 proc ::ka::util::callback {method args} {
-    set ns [Self callback namespace]
+    set ns [Helpers::self callback namespace]
     return [list ${ns}::my $method {*}$args]
 }
 
-# ::ka::util::Encode, ::ka::util::Decode --
+# ::ka::util::Helpers::encode, ::ka::util::Helpers::decode --
 #	A string as a two-element list that survives any way of storing a
 #	script: printable ASCII as it is, anything else as the base64 of its
 #	UTF-8 form.
 
-proc ::ka::util::Encode {text} {
+proc ::ka::util::Helpers::encode {text} {
     if {[regexp {^[\u0020-\u007e\t\n]*$} $text]} {
 	return [list = $text]
     }
     return [list utf-8 [binary encode base64 [encoding convertto utf-8 $text]]]
 }
 
-proc ::ka::util::Decode {encoded} {
+proc ::ka::util::Helpers::decode {encoded} {
     lassign $encoded how text
     if {$how eq "="} {
 	return $text
@@ -101,12 +101,12 @@ proc ::ka::util::serialize {obj} {
     }
     set variables {}
     foreach var [lsort [info vars [Helpers::objectNamespace $name]::*]] {
-	set tail [Encode [namespace tail $var]]
+	set tail [Helpers::encode [namespace tail $var]]
 	if {[array exists $var]} {
 	    lappend variables [list array $tail \
-				   [lmap word [array get $var] {Encode $word}]]
+				   [lmap word [array get $var] {Helpers::encode $word}]]
 	} elseif {[info exists $var]} {
-	    lappend variables [list scalar $tail [Encode [set $var]]]
+	    lappend variables [list scalar $tail [Helpers::encode [set $var]]]
 	}
     }
     return "package require Vesk::util 0.1\n[list \
@@ -128,11 +128,11 @@ proc ::ka::util::Helpers::restore {name class mixins filters methods
     }
     foreach entry $variables {
 	lassign $entry kind var value
-	set var ${ns}::[::ka::util::Decode $var]
+	set var ${ns}::[decode $var]
 	if {$kind eq "array"} {
-	    array set $var [lmap word $value {::ka::util::Decode $word}]
+	    array set $var [lmap word $value {decode $word}]
 	} else {
-	    set $var [::ka::util::Decode $value]
+	    set $var [decode $value]
 	}
     }
     if {[llength $mixins]} {
