@@ -1,5 +1,6 @@
 # Installation in the layout of Tcl extensions: the loadable library and
-# its pkgIndex.tcl in a vesk<version> folder of a library folder on
+# its pkgIndex.tcl in a vesk<version> folder (and the package Vesk::util in
+# a veskutil<version> folder beside it) of a library folder on
 # tclsh's default auto_path (lib/tcltk under /usr/local or /usr on Debian;
 # under another prefix, put <prefix>/lib/tcltk on TCLLIBPATH), the headers
 # under include/vesk, the client stub library and vesk.pc under the
@@ -12,6 +13,13 @@ set(VESK_PACKAGE_DIR lib/tcltk/vesk${PROJECT_VERSION} CACHE STRING
 
 install(TARGETS vesk LIBRARY DESTINATION ${VESK_PACKAGE_DIR})
 install(FILES ${CMAKE_BINARY_DIR}/lib/pkgIndex.tcl DESTINATION ${VESK_PACKAGE_DIR})
+
+# The companion package Vesk::util, in a folder of its own beside the core's.
+set(VESK_UTIL_PACKAGE_DIR lib/tcltk/veskutil${PROJECT_VERSION} CACHE STRING
+  "Folder, relative to the prefix, for the package Vesk::util")
+install(TARGETS veskutil LIBRARY DESTINATION ${VESK_UTIL_PACKAGE_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/lib/veskutil/pkgIndex.tcl
+  ${CMAKE_BINARY_DIR}/lib/veskutil/util.tcl DESTINATION ${VESK_UTIL_PACKAGE_DIR})
 install(FILES include/vesk.h include/veskInt.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vesk)
 install(TARGETS veskstub ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -4,7 +4,8 @@
  *	Tcl_NewObjectInstance, the one way objects come into being after
  *	bootstrap: allocation, class membership, the requested command name,
  *	promotion to a class when the class is a metaclass, and the constructor
- *	chain run with the interpreter's state saved around it.
+ *	chain run with the interpreter's state saved around it, bracketed by the
+ *	interpreter's construction hook when a client has set one.
  */
 
 #include "veskPrivate.h"
@@ -74,9 +75,10 @@ ApplyRequestedName(Tcl_Interp *interp, Object *oPtr, const char *name)
 }
 
 /*
- * Runs the constructor chain of a new object. The object is held across the
- * chain and until its command has been deleted after a failure, since the
- * constructor may destroy it or its class. Returns TCL_OK with the caller's
+ * Runs the constructor chain of a new object, with the construction hook (if
+ * any) before and after it. The object is held across the chain and until
+ * its command has been deleted after a failure, since the constructor or the
+ * hook may destroy it or its class. Returns TCL_OK with the caller's
  * interpreter state restored, or TCL_ERROR with the constructor's error (or
  * an error saying the constructor destroyed the object) in the interpreter;
  * in that case the object has been destroyed.
@@ -86,10 +88,14 @@ static int
 RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 	Tcl_Obj *const *objv, int skip)
 {
-    CallChain *chainPtr = GetCallChain(interp, oPtr, NULL,
-	    CHAIN_CONSTRUCTOR, NULL, NULL);
+    Foundation *fPtr = GetFoundation(interp);
+    CallChain *chainPtr = GetCallChain(interp, oPtr, NULL, CHAIN_CONSTRUCTOR,
+	    NULL, NULL);
+    int hasConstructor = (chainPtr != NULL);
+    VeskConstructHookProc *hookProc = fPtr->constructHook;
+    ClientData hookData = fPtr->constructHookData;
 
-    if (chainPtr == NULL) {
+    if (!hasConstructor && hookProc == NULL) {
 	return TCL_OK;
     }
 
@@ -103,11 +109,35 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 
     Tcl_IncrRefCount(nameObj);
     Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
+    int code = TCL_OK;
 
-    chainPtr->flags |= CHAIN_CONSTRUCTOR;
-    chainPtr->skip = skip;
-    int code = InvokeChainEntry(interp, chainPtr, objc, objv);
-    ReleaseCallChain(chainPtr);
+    if (hookProc != NULL) {
+	/*
+	 * The hook may run scripts that redefine constructors, and a chain
+	 * holds its methods only while it runs: the chain that runs is built
+	 * after the hook.
+	 */
+
+	if (chainPtr != NULL) {
+	    ReleaseCallChain(chainPtr);
+	}
+	code = hookProc(hookData, interp, oPtr, VESK_CONSTRUCT_BEFORE,
+		hasConstructor, objc, objv, skip);
+	chainPtr = (code == TCL_OK && !(oPtr->flags & OBJ_DYING))
+		? GetCallChain(interp, oPtr, NULL, CHAIN_CONSTRUCTOR, NULL,
+			NULL)
+		: NULL;
+    }
+    if (chainPtr != NULL) {
+	chainPtr->flags |= CHAIN_CONSTRUCTOR;
+	chainPtr->skip = skip;
+	code = InvokeChainEntry(interp, chainPtr, objc, objv);
+	ReleaseCallChain(chainPtr);
+    }
+    if (hookProc != NULL && code == TCL_OK && !(oPtr->flags & OBJ_DYING)) {
+	code = hookProc(hookData, interp, oPtr, VESK_CONSTRUCT_AFTER,
+		hasConstructor, objc, objv, skip);
+    }
 
     if (oPtr->flags & OBJ_DYING) {
 	/*
@@ -132,6 +162,21 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
     }
     Tcl_DecrRefCount(nameObj);
     return code == TCL_OK ? TCL_OK : TCL_ERROR;
+}
+
+/*
+ * One hook per interpreter; setting another replaces it, a null proc
+ * removes it. The client keeps clientData alive while the hook is set.
+ */
+
+void
+VeskSetConstructHook(Tcl_Interp *interp, VeskConstructHookProc *proc,
+	ClientData clientData)
+{
+    Foundation *fPtr = GetFoundation(interp);
+
+    fPtr->constructHook = proc;
+    fPtr->constructHookData = (proc != NULL) ? clientData : NULL;
 }
 
 Object *

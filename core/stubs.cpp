@@ -47,6 +47,7 @@ static const VeskIntStubs internalStubTable = {
     VeskNewProcClassMethod,
     VeskObjectCmdCore,
     VeskIsReachable,
+    VeskSetConstructHook,
     NULL,
 };
 

@@ -132,6 +132,10 @@ typedef struct Foundation {
 					 * compiled in (methods/procmethod.cpp)
 					 * so that one compiled body serves
 					 * every object. */
+    VeskConstructHookProc *constructHook;	/* Called around constructors by
+					 * Tcl_NewObjectInstance; null for
+					 * none (core/instance.cpp). */
+    ClientData constructHookData;
 } Foundation;
 
 /*

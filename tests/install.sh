@@ -5,7 +5,8 @@
 # extension built with pkg-config against the installed header and stub
 # library, the installed manual pages read with man (their examples run,
 # the C ones compiled), and an install with the default prefix staged
-# under DESTDIR.
+# under DESTDIR; and the companion package Vesk::util loaded from its
+# installed folder beside the core's.
 #
 #	install.sh builddir sourcedir
 set -e
@@ -21,7 +22,9 @@ cleantclsh() { env -i PATH="$PATH" "$@" tclsh8.6; }
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 pkgdir=$prefix/lib/tcltk/vesk0.1
+utildir=$prefix/lib/tcltk/veskutil0.1
 for f in "$pkgdir/libvesk0.1.so" "$pkgdir/pkgIndex.tcl" \
+	"$utildir/libveskutil0.1.so" "$utildir/util.tcl" "$utildir/pkgIndex.tcl" \
 	"$prefix/include/vesk/vesk.h" "$prefix/include/vesk/veskInt.h" \
 	"$prefix/lib/libveskstub.a" "$prefix/lib/pkgconfig/vesk.pc"; do
     [ -f "$f" ] || fail "not installed: $f"
@@ -44,6 +47,19 @@ mkdir "$tmp/suite"
     { cat "$tmp/suite.out"; fail "tests/all.tcl failed on the install"; }
 grep -q "^Vesk 0.1 from $pkgdir\$" "$tmp/suite.out" ||
     fail "tests/all.tcl did not run against the install: $(head -1 "$tmp/suite.out")"
+
+# The companion package, from the installed copy, at work.
+got=$(echo 'puts [package require Vesk::util]; puts [package ifneeded Vesk::util 0.1]
+	::ka::class create C {property a -default 1}
+	C create o -a 2; puts [o configure]; o destroy
+	set o [C new -a 3]; set saved [::ka::util::serialize $o]; $o destroy
+	puts [[eval $saved] cget -a]' |
+	cleantclsh TCLLIBPATH="$prefix/lib/tcltk")
+want="0.1
+load $utildir/libveskutil0.1.so Veskutil; source $utildir/util.tcl
+-a 2
+3"
+[ "$got" = "$want" ] || fail "package require Vesk::util from the install gave: $got"
 
 # The example client, built with pkg-config and nothing else, runs the
 # client example program with the output it is documented to give.
@@ -88,8 +104,10 @@ done
 # rather than the staging folder.
 default=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 DESTDIR=$tmp/stage cmake --install "$build" >/dev/null
-[ -f "$tmp/stage$default/lib/tcltk/vesk0.1/pkgIndex.tcl" ] ||
-    fail "default install has no $default/lib/tcltk/vesk0.1/pkgIndex.tcl"
+for folder in vesk0.1 veskutil0.1; do
+    [ -f "$tmp/stage$default/lib/tcltk/$folder/pkgIndex.tcl" ] ||
+	fail "default install has no $default/lib/tcltk/$folder/pkgIndex.tcl"
+done
 searched=$(echo "puts [expr {{$default/lib/tcltk} in \$auto_path}]" | cleantclsh)
 [ "$searched" = 1 ] || fail "$default/lib/tcltk is not on tclsh's auto_path"
 grep -qx "prefix=$default" "$tmp/stage$default/lib/pkgconfig/vesk.pc" ||

@@ -123,7 +123,7 @@ TEST_F(StubClientTest, TableHeaders)
     for (const VeskStubHeader *headerPtr : headers) {
 	EXPECT_EQ((unsigned) headerPtr->magic, 0xFCA3BACFu);
 	EXPECT_EQ(headerPtr->epoch, 0);
-	EXPECT_EQ(headerPtr->revision, 31);
+	EXPECT_EQ(headerPtr->revision, 32);
 	EXPECT_EQ(headerPtr->hooks, nullptr);
     }
 
@@ -131,7 +131,7 @@ TEST_F(StubClientTest, TableHeaders)
     EXPECT_EQ(sizeof(VeskStubHeader), 2 * sizeof(void *) + 8);
     EXPECT_EQ(sizeof(VeskStubs), sizeof(VeskStubHeader) + 24 * sizeof(void *));
     EXPECT_EQ(sizeof(VeskIntStubs),
-	    sizeof(VeskStubHeader) + 8 * sizeof(void *));
+	    sizeof(VeskStubHeader) + 9 * sizeof(void *));
 }
 
 TEST_F(StubClientTest, EntriesAreTheLibrarysFunctionsInOrder)
@@ -153,6 +153,7 @@ TEST_F(StubClientTest, EntriesAreTheLibrarysFunctionsInOrder)
 	"VeskGetDefineCmdContext", "VeskMakeProcObjectMethod",
 	"VeskMakeProcClassMethod", "VeskNewProcMethod",
 	"VeskNewProcClassMethod", "VeskObjectCmdCore", "VeskIsReachable",
+	"VeskSetConstructHook",
     };
     struct {
 	const VeskStubHeader *headerPtr;
@@ -160,7 +161,7 @@ TEST_F(StubClientTest, EntriesAreTheLibrarysFunctionsInOrder)
 	int count;
     } tables[] = {
 	{&veskStubsPtr->header, publicNames, 24},
-	{&veskIntStubsPtr->header, internalNames, 7},
+	{&veskIntStubsPtr->header, internalNames, 8},
     };
     void *handle = LibraryHandle();
     ASSERT_NE(handle, nullptr);

@@ -1,0 +1,108 @@
+/*
+ * helpers.cpp --
+ *
+ *	The native helpers of the package's script part, in
+ *	::ka::util::Helpers: making an object without running its
+ *	constructors (for the scripts that serialize makes) and naming an
+ *	object's namespace; and the evaluation of a command made of words
+ *	that the native part uses to reach the introspection commands and
+ *	validators.
+ */
+
+#include "utilInt.h"
+#include <string.h>
+
+int
+EvalWords(Tcl_Interp *interp, std::initializer_list<Tcl_Obj *> words)
+{
+    std::vector<ObjRef> held(words.begin(), words.end());
+    std::vector<Tcl_Obj *> objv(words);
+
+    return Tcl_EvalObjv(interp, (int) objv.size(), objv.data(),
+	    TCL_EVAL_GLOBAL);
+}
+
+/*
+ * Resolves a word to a class, with a message when it names a plain object.
+ */
+
+static Class *
+ClassFromObj(Tcl_Interp *interp, Tcl_Obj *nameObj)
+{
+    Object *oPtr = Tcl_GetObjectFromObj(interp, nameObj);
+    Class *clsPtr = oPtr ? Tcl_GetObjectAsClass(oPtr) : NULL;
+
+    if (oPtr != NULL && clsPtr == NULL) {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("\"%s\" is not a class",
+		Tcl_GetString(nameObj)));
+    }
+    return clsPtr;
+}
+
+/*
+ * ::ka::util::Helpers::instantiate className objName
+ *
+ * Makes an instance of the class under the name, which must be fully
+ * qualified, without running any constructor and returns the name of its
+ * namespace. A name in a namespace that does not exist is refused (the
+ * object would get a generated name) and the object made is destroyed.
+ */
+
+int
+InstantiateCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    if (objc != 3) {
+	Tcl_WrongNumArgs(interp, 1, objv, "className objName");
+	return TCL_ERROR;
+    }
+
+    Class *clsPtr = ClassFromObj(interp, objv[1]);
+
+    if (clsPtr == NULL) {
+	return TCL_ERROR;
+    }
+
+    Object *oPtr = Tcl_NewObjectInstance(interp, clsPtr,
+	    Tcl_GetString(objv[2]), NULL, -1, NULL, 0);
+
+    if (oPtr == NULL) {
+	return TCL_ERROR;
+    }
+
+    ObjRef given(Tcl_NewObj());
+
+    Tcl_GetCommandFullName(interp, Tcl_GetObjectCommand(oPtr), given.get());
+    if (strcmp(Tcl_GetString(given.get()), Tcl_GetString(objv[2])) != 0) {
+	Tcl_DeleteCommandFromToken(interp, Tcl_GetObjectCommand(oPtr));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("can't create object \"%s\": "
+		"no such namespace", Tcl_GetString(objv[2])));
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(
+	    Tcl_GetObjectNamespace(oPtr)->fullName, -1));
+    return TCL_OK;
+}
+
+/*
+ * ::ka::util::Helpers::objectNamespace objName
+ */
+
+int
+ObjectNamespaceCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "objName");
+	return TCL_ERROR;
+    }
+
+    Object *oPtr = Tcl_GetObjectFromObj(interp, objv[1]);
+
+    if (oPtr == NULL) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(
+	    Tcl_GetObjectNamespace(oPtr)->fullName, -1));
+    return TCL_OK;
+}
