@@ -14,13 +14,17 @@
  * hashes its string key each time, so each thread remembers the last
  * interpreter it asked for. An interpreter is only used by the thread that
  * made it, and ForgetFoundation (called as the Foundation is released, on
- * that thread) clears the entry, so it never names a freed record.
+ * that thread) clears the entry, so it never names a freed record. The
+ * entry takes the initial-exec model: its 16 bytes come from the static TLS
+ * that the C library keeps for modules loaded later, so reading it calls
+ * nothing, and no dynamic TLS block of the library is left behind once Tcl
+ * unloads it (LeakSanitizer's exit scan reads those and fails on them).
  */
 
 static thread_local struct {
     Tcl_Interp *interp;
     Foundation *fPtr;
-} lastFoundation;
+} lastFoundation __attribute__((tls_model("initial-exec")));
 
 Foundation *
 GetFoundation(Tcl_Interp *interp)
