@@ -428,6 +428,10 @@ VESK_INTERNAL int	VeskLearnTailcallPoint(Tcl_Interp *interp);
 VESK_INTERNAL int	NRInvokeEntryAtTailcallPoint(Tcl_Interp *interp,
 			    CallChain *chainPtr, int objc,
 			    Tcl_Obj *const *objv);
+VESK_INTERNAL int	VeskCallToCompletion(VeskMethodCallProc *nrProc,
+			    ClientData clientData, Tcl_Interp *interp,
+			    ObjectContext *context, int objc,
+			    Tcl_Obj *const *objv);
 VESK_INTERNAL int	InvokeChainEntry(Tcl_Interp *interp,
 			    CallChain *chainPtr, int objc,
 			    Tcl_Obj *const *objv);

@@ -124,6 +124,38 @@ NRCallProcOf(const MethodType *typePtr)
 }
 
 /*
+ * Runs a method type's non-recursive implementation to completion in a
+ * nested trampoline: the callProc of the types that have one, for native
+ * callers.
+ */
+
+typedef struct NRMethodCall {
+    VeskMethodCallProc *nrProc;
+    ClientData clientData;
+    ObjectContext *context;
+} NRMethodCall;
+
+static int
+RunNRMethodCall(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    NRMethodCall *callPtr = (NRMethodCall *) clientData;
+
+    return callPtr->nrProc(callPtr->clientData, interp, callPtr->context,
+	    objc, objv);
+}
+
+int
+VeskCallToCompletion(VeskMethodCallProc *nrProc, ClientData clientData,
+	Tcl_Interp *interp, ObjectContext *context, int objc,
+	Tcl_Obj *const *objv)
+{
+    NRMethodCall call = { nrProc, clientData, context };
+
+    return Tcl_NRCallObjProc(interp, RunNRMethodCall, &call, objc, objv);
+}
+
+/*
  * Runs the entry at the chain's position, within a run.
  */
 

@@ -208,28 +208,12 @@ FinishForward(ClientData data[], Tcl_Interp *interp, int result)
  * in a nested trampoline.
  */
 
-typedef struct ForwardCall {
-    ClientData clientData;
-    ObjectContext *context;
-} ForwardCall;
-
-static int
-RunForwardCall(ClientData clientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
-{
-    ForwardCall *callPtr = (ForwardCall *) clientData;
-
-    return NRInvokeForwardMethod(callPtr->clientData, interp,
-	    callPtr->context, objc, objv);
-}
-
 static int
 InvokeForwardMethod(ClientData clientData, Tcl_Interp *interp,
 	ObjectContext *context, int objc, Tcl_Obj *const *objv)
 {
-    ForwardCall call = { clientData, context };
-
-    return Tcl_NRCallObjProc(interp, RunForwardCall, &call, objc, objv);
+    return VeskCallToCompletion(NRInvokeForwardMethod, clientData, interp,
+	    context, objc, objv);
 }
 
 static void

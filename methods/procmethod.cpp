@@ -533,28 +533,12 @@ FinishProcMethod(ClientData data[], Tcl_Interp *interp, int result)
  * in a nested trampoline.
  */
 
-typedef struct ProcMethodCall {
-    ClientData clientData;
-    ObjectContext *context;
-} ProcMethodCall;
-
-static int
-RunProcMethodCall(ClientData clientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
-{
-    ProcMethodCall *callPtr = (ProcMethodCall *) clientData;
-
-    return NRInvokeProcMethod(callPtr->clientData, interp, callPtr->context,
-	    objc, objv);
-}
-
 static int
 InvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 	ObjectContext *context, int objc, Tcl_Obj *const *objv)
 {
-    ProcMethodCall call = { clientData, context };
-
-    return Tcl_NRCallObjProc(interp, RunProcMethodCall, &call, objc, objv);
+    return VeskCallToCompletion(NRInvokeProcMethod, clientData, interp,
+	    context, objc, objv);
 }
 
 /*
