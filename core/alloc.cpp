@@ -53,6 +53,19 @@ SetObjectPath(Tcl_Interp *interp, Foundation *fPtr, Tcl_Namespace *nsPtr,
     TclSetNsPath((Namespace *) nsPtr, length, path);
 }
 
+/*
+ * The delete callback of "my": the object's teardown deletes a "my" that a
+ * script renamed out of the namespace, and must know whether it still
+ * exists. The record is still allocated here, since the teardown deletes
+ * the command before the record can be freed.
+ */
+
+static void
+MyCommandDeleted(ClientData clientData)
+{
+    ((Object *) clientData)->myCommand = NULL;
+}
+
 Object *
 MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
 {
@@ -108,11 +121,18 @@ MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
     Tcl_DStringAppend(&buffer, nsPtr->fullName, -1);
     Tcl_DStringAppend(&buffer, "::my", 4);
     oPtr->myCommand = Tcl_CreateObjCommand(interp, Tcl_DStringValue(&buffer),
-	    PrivateObjectCmd, oPtr, NULL);
+	    PrivateObjectCmd, oPtr, MyCommandDeleted);
     Tcl_DStringFree(&buffer);
 
+    /*
+     * Only deletion is traced. A rename trace would be called by Tcl even
+     * after a trace that a script put on the command (which runs first)
+     * destroyed the object during the rename; the name is checked against
+     * the command when it is asked for instead.
+     */
+
     Tcl_TraceCommand(interp, TclGetString(ObjectNameValue(interp, oPtr)),
-	    TCL_TRACE_RENAME | TCL_TRACE_DELETE, ObjectCommandTrace, oPtr);
+	    TCL_TRACE_DELETE, ObjectCommandTrace, oPtr);
     return oPtr;
 }
 
@@ -138,9 +158,52 @@ MakeClass(Tcl_Interp *interp, Object *oPtr, Foundation *fPtr)
     return clsPtr;
 }
 
+/*
+ * Whether the cached name still is what Tcl_GetCommandFullName gives for the
+ * command: its namespace's name, the separator outside the global
+ * namespace, and the command's own key. A rename, or hiding and exposing
+ * the command (which fire no trace), changes one of these.
+ */
+
+static int
+CachedNameIsCurrent(Tcl_Interp *interp, Object *oPtr)
+{
+    Command *cmdPtr = (Command *) oPtr->command;
+    const char *cached = TclGetString(oPtr->cachedName);
+
+    if (cmdPtr->hPtr == NULL || cmdPtr->nsPtr == NULL) {
+	return 0;
+    }
+
+    size_t length = strlen(cmdPtr->nsPtr->fullName);
+
+    if (strncmp(cached, cmdPtr->nsPtr->fullName, length) != 0) {
+	return 0;
+    }
+    cached += length;
+    if ((Tcl_Namespace *) cmdPtr->nsPtr != Tcl_GetGlobalNamespace(interp)) {
+	if (cached[0] != ':' || cached[1] != ':') {
+	    return 0;
+	}
+	cached += 2;
+    }
+    return strcmp(cached, (const char *) Tcl_GetHashKey(cmdPtr->hPtr->tablePtr,
+	    cmdPtr->hPtr)) == 0;
+}
+
+/*
+ * The object's fully qualified name, following its command. Once the
+ * object is dying the name is frozen: the command's token may be gone.
+ */
+
 Tcl_Obj *
 ObjectNameValue(Tcl_Interp *interp, Object *oPtr)
 {
+    if (oPtr->cachedName != NULL && !(oPtr->flags & OBJ_DYING)
+	    && !CachedNameIsCurrent(interp, oPtr)) {
+	Tcl_DecrRefCount(oPtr->cachedName);
+	oPtr->cachedName = NULL;
+    }
     if (oPtr->cachedName == NULL) {
 	Tcl_Obj *nameObj = Tcl_NewObj();
 

@@ -24,6 +24,7 @@
  */
 
 #include "veskPrivate.h"
+#include <assert.h>
 
 /*
  * A class is dying once its object is; CLS_DYING is tested first because
@@ -74,8 +75,8 @@ ReleaseClassArray(int *numPtr, Class ***arrayPtr)
 static void
 MarkDying(Tcl_Interp *interp, Object *oPtr)
 {
-    oPtr->flags |= OBJ_DYING;
     ObjectNameValue(interp, oPtr);
+    oPtr->flags |= OBJ_DYING;
     Tcl_Preserve(oPtr->selfClass);
     PreserveClasses(oPtr->numMixins, oPtr->mixins);
     if (oPtr->asClass != NULL) {
@@ -111,6 +112,8 @@ RunDestructors(Tcl_Interp *interp, Object *oPtr)
     ReleaseCallChain(chainPtr);
 }
 
+static void	DestroyObject(Tcl_Interp *interp, Object *oPtr);
+
 /*
  * Destroys what depends on a dying object: for a class its mixin users,
  * subclasses and instances; for a root class also the other root.
@@ -141,33 +144,71 @@ ReleaseDependents(Tcl_Interp *interp, Object *oPtr)
 	otherRootPtr = fPtr->objectClass;
     }
     if (otherRootPtr != NULL && !ClassIsDying(otherRootPtr)) {
-	Tcl_DeleteCommandFromToken(interp, otherRootPtr->object->command);
+	DestroyObject(interp, otherRootPtr->object);
     }
 }
 
-void
-ObjectCommandTrace(ClientData clientData, Tcl_Interp *interp,
-	const char *, const char *, int flags)
+/*
+ * Deletes an object's namespace. Deleting a namespace deletes the commands
+ * in it, and an object made by a method with a relative name has its
+ * command in its maker's namespace: destroying the head of a long chain of
+ * such objects would otherwise nest one teardown in the next, each adding
+ * this system's frames on top of Tcl's. So while one deletion runs, those
+ * asked for from inside it wait in a queue (each object held by it) and
+ * the outermost deletion works through them one after the other.
+ */
+
+static thread_local struct {
+    int running;		/* Deletions under way on this thread. */
+    Object *firstPtr;		/* Waiting objects, oldest first, linked */
+    Object *lastPtr;		/* through their nextDeletionPtr. */
+} namespaceDeletions;
+
+static void
+DeleteObjectNamespace(Object *oPtr)
 {
-    Object *oPtr = (Object *) clientData;
-
-    if (flags & TCL_TRACE_RENAME) {
-	if (oPtr->cachedName != NULL) {
-	    Tcl_DecrRefCount(oPtr->cachedName);
-	    oPtr->cachedName = NULL;
+    if (namespaceDeletions.running > 0) {
+	Tcl_Preserve(oPtr);
+	oPtr->nextDeletionPtr = NULL;
+	if (namespaceDeletions.lastPtr == NULL) {
+	    namespaceDeletions.firstPtr = oPtr;
+	} else {
+	    namespaceDeletions.lastPtr->nextDeletionPtr = oPtr;
 	}
+	namespaceDeletions.lastPtr = oPtr;
 	return;
     }
 
-    /*
-     * An object already dying when its command goes is being torn down by
-     * its namespace callback, which deletes the command itself.
-     */
+    namespaceDeletions.running++;
+    Tcl_DeleteNamespace(oPtr->namespacePtr);
+    while (namespaceDeletions.firstPtr != NULL) {
+	Object *waitingPtr = namespaceDeletions.firstPtr;
 
-    if (oPtr->flags & OBJ_DYING) {
-	return;
+	namespaceDeletions.firstPtr = waitingPtr->nextDeletionPtr;
+	if (namespaceDeletions.firstPtr == NULL) {
+	    namespaceDeletions.lastPtr = NULL;
+	}
+
+	/*
+	 * A destructor or a script may have deleted the namespace while the
+	 * object waited.
+	 */
+
+	if (waitingPtr->namespacePtr != NULL) {
+	    Tcl_DeleteNamespace(waitingPtr->namespacePtr);
+	}
+	Tcl_Release(waitingPtr);
     }
+    namespaceDeletions.running--;
+}
 
+/*
+ * The command path of the teardown: destructors, dependents, namespace.
+ */
+
+static void
+TearDownObject(Tcl_Interp *interp, Object *oPtr)
+{
     PreserveGuard objectHold(oPtr);
     MarkDying(interp, oPtr);
 
@@ -201,8 +242,83 @@ ObjectCommandTrace(ClientData clientData, Tcl_Interp *interp,
      */
 
     if (oPtr->namespacePtr != NULL) {
-	Tcl_DeleteNamespace(oPtr->namespacePtr);
+	DeleteObjectNamespace(oPtr);
     }
+}
+
+/*
+ * Whether Tcl is deleting the object's command with its delete traces
+ * still to run. This system's trace is the command's oldest, so it runs
+ * last: a trace that a script put on the command runs before it and may
+ * destroy the object's class, or delete the object's namespace, while
+ * the object is not yet dying. Deleting the command again would do
+ * nothing, so such an object is torn down at once instead (see
+ * DestroyObject).
+ */
+
+static bool
+CommandDeletionPending(Object *oPtr)
+{
+    return !(oPtr->flags & OBJ_DYING)
+	    && (((Command *) oPtr->command)->flags & CMD_IS_DELETED);
+}
+
+/*
+ * The trace still to come reads the object: it is held until then
+ * (OBJ_TRACE_PENDING marks the hold; ObjectCommandTrace lets go of it).
+ */
+
+static void
+HoldForPendingTrace(Object *oPtr)
+{
+    assert(!(oPtr->flags & OBJ_TRACE_PENDING));
+    oPtr->flags |= OBJ_TRACE_PENDING;
+    Tcl_Preserve(oPtr);
+}
+
+/*
+ * Destroys an object that something it depends on takes with it: through
+ * its command, or, when Tcl is already deleting the command, directly.
+ * Either way its destructors run now, while the classes it needs are
+ * intact.
+ */
+
+static void
+DestroyObject(Tcl_Interp *interp, Object *oPtr)
+{
+    if (CommandDeletionPending(oPtr)) {
+	HoldForPendingTrace(oPtr);
+	TearDownObject(interp, oPtr);
+    } else {
+	Tcl_DeleteCommandFromToken(interp, oPtr->command);
+    }
+}
+
+/*
+ * The delete trace of an object's command (the only kind it is registered
+ * for: names are looked up afresh, see ObjectNameValue).
+ */
+
+void
+ObjectCommandTrace(ClientData clientData, Tcl_Interp *interp,
+	const char *, const char *, int)
+{
+    Object *oPtr = (Object *) clientData;
+
+    /*
+     * An object already dying when its command goes is being torn down by
+     * its namespace callback, which deletes the command itself, or was torn
+     * down while this trace waited.
+     */
+
+    if (oPtr->flags & OBJ_DYING) {
+	if (oPtr->flags & OBJ_TRACE_PENDING) {
+	    oPtr->flags &= ~OBJ_TRACE_PENDING;
+	    Tcl_Release(oPtr);
+	}
+	return;
+    }
+    TearDownObject(interp, oPtr);
 }
 
 /*
@@ -227,7 +343,7 @@ DestroyDetached(Tcl_Interp *interp, int *numPtr, int *sizePtr, T ***arrayPtr,
     }
     for (int i = 0; i < count; i++) {
 	if (!isDying(array[i])) {
-	    Tcl_DeleteCommandFromToken(interp, objectOf(array[i])->command);
+	    DestroyObject(interp, objectOf(array[i]));
 	}
 	Tcl_Release(array[i]);
     }
@@ -324,6 +440,14 @@ ReleaseMethodTable(Tcl_HashTable *tablePtr)
     Tcl_InitObjHashTable(tablePtr);
 }
 
+/*
+ * Releases every chain of a chain cache and leaves the table empty and
+ * valid, as ReleaseMethodTable does: a dying object can still be called
+ * (its command may be running, or a destructor may call it after deleting
+ * its namespace), and such a call looks in the cache and may leave a
+ * reservation there, which the final free releases.
+ */
+
 static void
 ReleaseChainCache(Tcl_HashTable *tablePtr)
 {
@@ -338,6 +462,22 @@ ReleaseChainCache(Tcl_HashTable *tablePtr)
 	}
     }
     Tcl_DeleteHashTable(tablePtr);
+    Tcl_InitObjHashTable(tablePtr);
+}
+
+/*
+ * What a dying object still owns, released when its namespace goes and
+ * again by the final free for whatever calls and definitions on the dead
+ * object added in between.
+ */
+
+static void
+ReleaseObjectTables(Object *oPtr)
+{
+    ReleaseMethodTable(&oPtr->methods);
+    ReleaseChainCache(&oPtr->publicChainCache);
+    ReleaseChainCache(&oPtr->privateChainCache);
+    ReleaseMetadataTable(&oPtr->metadata);
 }
 
 /*
@@ -370,6 +510,7 @@ FreeObject(char *blockPtr)
 {
     Object *oPtr = (Object *) blockPtr;
 
+    ReleaseObjectTables(oPtr);
     if (oPtr->cachedName != NULL) {
 	Tcl_DecrRefCount(oPtr->cachedName);
     }
@@ -379,8 +520,11 @@ FreeObject(char *blockPtr)
 static void
 FreeClass(char *blockPtr)
 {
-    Object *oPtr = ((Class *) blockPtr)->object;
+    Class *clsPtr = (Class *) blockPtr;
+    Object *oPtr = clsPtr->object;
 
+    ReleaseMethodTable(&clsPtr->methods);
+    ReleaseMetadataTable(&clsPtr->metadata);
     VeskFree(blockPtr);
     Tcl_EventuallyFree(oPtr, FreeObject);
 }
@@ -468,8 +612,13 @@ ObjectNamespaceGone(ClientData clientData)
 	 * this callback).
 	 */
 
-	MarkDying(interp, oPtr);
-	Tcl_DeleteCommandFromToken(interp, oPtr->command);
+	if (CommandDeletionPending(oPtr)) {
+	    HoldForPendingTrace(oPtr);
+	    MarkDying(interp, oPtr);
+	} else {
+	    MarkDying(interp, oPtr);
+	    Tcl_DeleteCommandFromToken(interp, oPtr->command);
+	}
     }
 
     /*
@@ -495,9 +644,15 @@ ObjectNamespaceGone(ClientData clientData)
     }
     ReleaseClassArray(&oPtr->numMixins, &oPtr->mixins);
     ReleaseFilters(&oPtr->numFilters, &oPtr->filters);
-    ReleaseMethodTable(&oPtr->methods);
-    ReleaseChainCache(&oPtr->publicChainCache);
-    ReleaseChainCache(&oPtr->privateChainCache);
+
+    /*
+     * A "my" renamed out of the namespace survived the namespace's
+     * commands; it must not outlive the record it calls.
+     */
+
+    if (oPtr->myCommand != NULL) {
+	Tcl_DeleteCommandFromToken(interp, oPtr->myCommand);
+    }
 
     /*
      * The name stays until the final free (FreeObject). A call chain that a
@@ -509,7 +664,7 @@ ObjectNamespaceGone(ClientData clientData)
     if (oPtr->cachedName != NULL) {
 	TclFreeIntRep(oPtr->cachedName);
     }
-    ReleaseMetadataTable(&oPtr->metadata);
+    ReleaseObjectTables(oPtr);
 
     if (clsPtr != NULL) {
 	DismantleClass(GetFoundation(interp), clsPtr);

@@ -139,14 +139,16 @@ typedef struct Foundation {
  */
 
 #define OBJ_DYING	0x0001
+#define OBJ_TRACE_PENDING 0x0002	/* Held until the command's delete
+					 * trace, still to run, lets go. */
 #define OBJ_IS_ROOT	0x1000
 #define OBJ_IN_FILTER	0x2000
 
 /*
- * A copy starts with its source's flags less the three bits above.
+ * A copy starts with its source's flags less the four bits above.
  */
 
-#define OBJ_COPY_FLAGS_MASK ((int) 0xFFFFCFFE)
+#define OBJ_COPY_FLAGS_MASK ((int) 0xFFFFCFFC)
 
 /*
  * One record per object. The first field is the object's namespace (named
@@ -160,7 +162,8 @@ struct Object {
 					 * delete callback is
 					 * ObjectNamespaceGone. */
     Tcl_Command command;	/* Public command, named after the object. */
-    Tcl_Command myCommand;	/* Private "my" inside the namespace. */
+    Tcl_Command myCommand;	/* Private "my", made inside the namespace;
+				 * NULL once deleted. */
     Class *selfClass;		/* The class of the object. */
     Tcl_HashTable methods;	/* Per-object methods: name -> Method *. */
     int numMixins;		/* Per-object mixins, in order. */
@@ -172,10 +175,14 @@ struct Object {
     int serial;			/* objectCounter right after allocation. */
     int epoch;			/* Advanced by every per-object change. */
     Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
-    Tcl_Obj *cachedName;	/* Fully qualified command name, or NULL. */
+    Tcl_Obj *cachedName;	/* Fully qualified command name, or NULL;
+				 * checked against the command before use,
+				 * frozen once the object is dying. */
     Tcl_HashTable publicChainCache;	/* name -> CallChain * (NULL while
 					 * the cached chain is in use). */
     Tcl_HashTable privateChainCache;	/* The same for calls via "my". */
+    Object *nextDeletionPtr;	/* Queue of namespace deletions waiting
+				 * for an outer one (core/teardown.cpp). */
 };
 
 #define CLS_DYING	0x0001
