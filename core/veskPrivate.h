@@ -378,6 +378,8 @@ VESK_INTERNAL int	PrivateObjectCmd(ClientData clientData,
 VESK_INTERNAL CallChain *GetCallChain(Foundation *fPtr, Object *oPtr,
 			    Tcl_Obj *nameObj, int flags,
 			    Tcl_HashTable *cachePtr);
+VESK_INTERNAL int	MethodNameIsCallable(Foundation *fPtr, Object *oPtr,
+			    Tcl_Obj *nameObj, int flags);
 VESK_INTERNAL void	ReleaseCallChain(CallChain *chainPtr);
 VESK_INTERNAL void	AttachChainToName(Tcl_Obj *nameObj,
 			    CallChain *chainPtr);
@@ -390,8 +392,8 @@ VESK_INTERNAL int	NextObjCmd(ClientData clientData, Tcl_Interp *interp,
 			    int objc, Tcl_Obj *const *objv);
 VESK_INTERNAL int	SelfObjCmd(ClientData clientData, Tcl_Interp *interp,
 			    int objc, Tcl_Obj *const *objv);
-VESK_INTERNAL int	CollectMethodNames(Object *oPtr, int flags,
-			    const char ***stringsPtr);
+VESK_INTERNAL int	CollectMethodNames(Tcl_Interp *interp, Object *oPtr,
+			    int flags, const char ***stringsPtr);
 
 /*
  * Methods: methods/method.cpp, methods/procmethod.cpp, methods/forward.cpp,
