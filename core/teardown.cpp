@@ -220,7 +220,7 @@ TearDownObject(Tcl_Interp *interp, Object *oPtr)
 
     PreserveGuard classHold(oPtr->asClass);
 
-    if (!Tcl_InterpDeleted(interp)) {
+    if (!Tcl_InterpDeleted(interp) && !(oPtr->flags & OBJ_UNMADE)) {
 	RunDestructors(interp, oPtr);
     }
 

@@ -141,14 +141,16 @@ typedef struct Foundation {
 #define OBJ_DYING	0x0001
 #define OBJ_TRACE_PENDING 0x0002	/* Held until the command's delete
 					 * trace, still to run, lets go. */
+#define OBJ_UNMADE	0x0004	/* Creation failed before any constructor
+				 * could run: no destructor runs. */
 #define OBJ_IS_ROOT	0x1000
 #define OBJ_IN_FILTER	0x2000
 
 /*
- * A copy starts with its source's flags less the four bits above.
+ * A copy starts with its source's flags less the five bits above.
  */
 
-#define OBJ_COPY_FLAGS_MASK ((int) 0xFFFFCFFC)
+#define OBJ_COPY_FLAGS_MASK ((int) 0xFFFFCFF8)
 
 /*
  * One record per object. The first field is the object's namespace (named
@@ -328,6 +330,12 @@ VESK_INTERNAL Class *	MakeClass(Tcl_Interp *interp, Object *oPtr,
 VESK_INTERNAL Tcl_Obj *	ObjectNameValue(Tcl_Interp *interp, Object *oPtr);
 VESK_INTERNAL Tcl_Namespace *LiveObjectNamespace(Tcl_Interp *interp,
 			    Object *oPtr);
+
+/*
+ * Instantiation: core/instance.cpp.
+ */
+
+VESK_INTERNAL void	RefuseEmptyName(Tcl_Interp *interp, const char *what);
 
 /*
  * Load and bootstrap: core/bootstrap.cpp.

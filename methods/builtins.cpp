@@ -57,7 +57,7 @@ NonEmptyName(Tcl_Interp *interp, Tcl_Obj *objPtr, const char *what)
     const char *name = Tcl_GetStringFromObj(objPtr, &length);
 
     if (length == 0) {
-	Tcl_AppendResult(interp, what, " name must not be empty", NULL);
+	RefuseEmptyName(interp, what);
 	return NULL;
     }
     return name;
