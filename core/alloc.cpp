@@ -1,10 +1,11 @@
 /*
  * alloc.cpp --
  *
- *	Object allocation (namespace, public command, "my" command and the
- *	command trace), turning an object into a class, the object's name as a
- *	value, the lookup from a command name to an object, reachability on the
- *	class graph, and the small exported accessors.
+ *	Object allocation (namespace, public command with its delete callback,
+ *	"my" command), turning an object into a class, the object's name as a
+ *	value that follows the command, the lookup from a command name to an
+ *	object, reachability on the class graph, and the small exported
+ *	accessors.
  */
 
 #include "veskPrivate.h"
@@ -114,8 +115,18 @@ MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
 	Tcl_DStringAppend(&buffer, "::", 2);
 	Tcl_DStringAppend(&buffer, cmdName, -1);
     }
+    /*
+     * The command's delete callback, not a command trace, starts the
+     * teardown: Tcl runs it after every delete trace, as it would run the
+     * command's oldest trace, and a trace record of this system's on the
+     * command could be freed under Tcl's walk of the traces when a script's
+     * own trace destroys the object (during a rename, or an execution
+     * trace) and still be followed. Names are checked against the command
+     * when they are asked for, so no rename trace is needed either.
+     */
+
     oPtr->command = Tcl_CreateObjCommand(interp, Tcl_DStringValue(&buffer),
-	    PublicObjectCmd, oPtr, NULL);
+	    PublicObjectCmd, oPtr, ObjectCommandDeleted);
 
     Tcl_DStringSetLength(&buffer, 0);
     Tcl_DStringAppend(&buffer, nsPtr->fullName, -1);
@@ -123,16 +134,6 @@ MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
     oPtr->myCommand = Tcl_CreateObjCommand(interp, Tcl_DStringValue(&buffer),
 	    PrivateObjectCmd, oPtr, MyCommandDeleted);
     Tcl_DStringFree(&buffer);
-
-    /*
-     * Only deletion is traced. A rename trace would be called by Tcl even
-     * after a trace that a script put on the command (which runs first)
-     * destroyed the object during the rename; the name is checked against
-     * the command when it is asked for instead.
-     */
-
-    Tcl_TraceCommand(interp, TclGetString(ObjectNameValue(interp, oPtr)),
-	    TCL_TRACE_DELETE, ObjectCommandTrace, oPtr);
     return oPtr;
 }
 

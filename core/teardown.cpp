@@ -1,10 +1,9 @@
 /*
  * teardown.cpp --
  *
- *	Destruction of objects and classes. ObjectCommandTrace runs when an
- *	object's command is renamed (drops the cached name) or deleted (runs
- *	the destructors, destroys what depends on a class, deletes the
- *	namespace). ReleaseClassContents destroys the classes and objects that
+ *	Destruction of objects and classes. ObjectCommandDeleted, the delete
+ *	callback of an object's command, runs the destructors, destroys what
+ *	depends on a class and deletes the namespace. ReleaseClassContents destroys the classes and objects that
  *	depend on a class. ObjectNamespaceGone, the namespace's delete
  *	callback, unlinks the records from the graph, releases what they own
  *	and hands them to Tcl_EventuallyFree; when a script deletes the
@@ -247,13 +246,12 @@ TearDownObject(Tcl_Interp *interp, Object *oPtr)
 }
 
 /*
- * Whether Tcl is deleting the object's command with its delete traces
- * still to run. This system's trace is the command's oldest, so it runs
- * last: a trace that a script put on the command runs before it and may
- * destroy the object's class, or delete the object's namespace, while
- * the object is not yet dying. Deleting the command again would do
- * nothing, so such an object is torn down at once instead (see
- * DestroyObject).
+ * Whether Tcl is deleting the object's command with its delete callback
+ * still to run. Tcl runs the command's delete traces first: a trace that a
+ * script put on the command may destroy the object's class, or delete the
+ * object's namespace, while the object is not yet dying. Deleting the
+ * command again would do nothing, so such an object is torn down at once
+ * instead (see DestroyObject).
  */
 
 static bool
@@ -264,15 +262,16 @@ CommandDeletionPending(Object *oPtr)
 }
 
 /*
- * The trace still to come reads the object: it is held until then
- * (OBJ_TRACE_PENDING marks the hold; ObjectCommandTrace lets go of it).
+ * The delete callback still to come reads the object: it is held until
+ * then (OBJ_DELETE_PENDING marks the hold; ObjectCommandDeleted lets go of
+ * it).
  */
 
 static void
-HoldForPendingTrace(Object *oPtr)
+HoldForPendingDelete(Object *oPtr)
 {
-    assert(!(oPtr->flags & OBJ_TRACE_PENDING));
-    oPtr->flags |= OBJ_TRACE_PENDING;
+    assert(!(oPtr->flags & OBJ_DELETE_PENDING));
+    oPtr->flags |= OBJ_DELETE_PENDING;
     Tcl_Preserve(oPtr);
 }
 
@@ -287,38 +286,39 @@ static void
 DestroyObject(Tcl_Interp *interp, Object *oPtr)
 {
     if (CommandDeletionPending(oPtr)) {
-	HoldForPendingTrace(oPtr);
+	HoldForPendingDelete(oPtr);
 	TearDownObject(interp, oPtr);
     } else {
 	Tcl_DeleteCommandFromToken(interp, oPtr->command);
     }
 }
 
-/*
- * The delete trace of an object's command (the only kind it is registered
- * for: names are looked up afresh, see ObjectNameValue).
- */
-
 void
-ObjectCommandTrace(ClientData clientData, Tcl_Interp *interp,
-	const char *, const char *, int)
+ObjectCommandDeleted(ClientData clientData)
 {
     Object *oPtr = (Object *) clientData;
 
     /*
      * An object already dying when its command goes is being torn down by
      * its namespace callback, which deletes the command itself, or was torn
-     * down while this trace waited.
+     * down while this callback waited.
      */
 
     if (oPtr->flags & OBJ_DYING) {
-	if (oPtr->flags & OBJ_TRACE_PENDING) {
-	    oPtr->flags &= ~OBJ_TRACE_PENDING;
+	if (oPtr->flags & OBJ_DELETE_PENDING) {
+	    oPtr->flags &= ~OBJ_DELETE_PENDING;
 	    Tcl_Release(oPtr);
 	}
 	return;
     }
-    TearDownObject(interp, oPtr);
+
+    /*
+     * Until the object is dying its namespace callback has not run, so the
+     * namespace still names the interpreter.
+     */
+
+    assert(oPtr->namespacePtr != NULL);
+    TearDownObject(((Namespace *) oPtr->namespacePtr)->interp, oPtr);
 }
 
 /*
@@ -597,7 +597,7 @@ ObjectNamespaceGone(ClientData clientData)
     PreserveGuard classHold(clsPtr);
 
     /*
-     * From here on the object has no namespace: the command trace tests
+     * From here on the object has no namespace: the delete callback tests
      * this to know that the teardown is done (or being done here), and no
      * method runs on the object any more.
      */
@@ -608,12 +608,12 @@ ObjectNamespaceGone(ClientData clientData)
 	/*
 	 * A script deleted the namespace directly. The object's variables and
 	 * "my" are gone already, so no destructor of its own runs; its
-	 * command goes (the trace sees OBJ_DYING and leaves the teardown to
+	 * command goes (its callback sees OBJ_DYING and leaves the teardown to
 	 * this callback).
 	 */
 
 	if (CommandDeletionPending(oPtr)) {
-	    HoldForPendingTrace(oPtr);
+	    HoldForPendingDelete(oPtr);
 	    MarkDying(interp, oPtr);
 	} else {
 	    MarkDying(interp, oPtr);

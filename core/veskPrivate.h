@@ -139,8 +139,8 @@ typedef struct Foundation {
  */
 
 #define OBJ_DYING	0x0001
-#define OBJ_TRACE_PENDING 0x0002	/* Held until the command's delete
-					 * trace, still to run, lets go. */
+#define OBJ_DELETE_PENDING 0x0002	/* Held until the command's delete
+					 * callback, still to run, lets go. */
 #define OBJ_UNMADE	0x0004	/* Creation failed before any constructor
 				 * could run: no destructor runs. */
 #define OBJ_IS_ROOT	0x1000
@@ -347,9 +347,7 @@ VESK_INTERNAL void	MakeFoundation(Tcl_Interp *interp);
  * Teardown: core/teardown.cpp.
  */
 
-VESK_INTERNAL void	ObjectCommandTrace(ClientData clientData,
-			    Tcl_Interp *interp, const char *oldName,
-			    const char *newName, int flags);
+VESK_INTERNAL void	ObjectCommandDeleted(ClientData clientData);
 VESK_INTERNAL void	ReleaseClassContents(Tcl_Interp *interp,
 			    Object *oPtr);
 VESK_INTERNAL void	ObjectNamespaceGone(ClientData clientData);
