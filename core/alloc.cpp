@@ -1,10 +1,11 @@
 /*
  * alloc.cpp --
  *
- *	Object allocation (namespace, public command, "my" command and the
- *	command trace), turning an object into a class, the object's name as a
- *	value, the lookup from a command name to an object, reachability on the
- *	class graph, and the small exported accessors.
+ *	Object allocation (namespace, public command with its delete callback,
+ *	"my" command), turning an object into a class, the object's name as a
+ *	value that follows the command, the lookup from a command name to an
+ *	object, reachability on the class graph, and the small exported
+ *	accessors.
  */
 
 #include "veskPrivate.h"
@@ -51,6 +52,19 @@ SetObjectPath(Tcl_Interp *interp, Foundation *fPtr, Tcl_Namespace *nsPtr,
 	}
     }
     TclSetNsPath((Namespace *) nsPtr, length, path);
+}
+
+/*
+ * The delete callback of "my": the object's teardown deletes a "my" that a
+ * script renamed out of the namespace, and must know whether it still
+ * exists. The record is still allocated here, since the teardown deletes
+ * the command before the record can be freed.
+ */
+
+static void
+MyCommandDeleted(ClientData clientData)
+{
+    ((Object *) clientData)->myCommand = NULL;
 }
 
 Object *
@@ -101,18 +115,25 @@ MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
 	Tcl_DStringAppend(&buffer, "::", 2);
 	Tcl_DStringAppend(&buffer, cmdName, -1);
     }
+    /*
+     * The command's delete callback, not a command trace, starts the
+     * teardown: Tcl runs it after every delete trace, as it would run the
+     * command's oldest trace, and a trace record of this system's on the
+     * command could be freed under Tcl's walk of the traces when a script's
+     * own trace destroys the object (during a rename, or an execution
+     * trace) and still be followed. Names are checked against the command
+     * when they are asked for, so no rename trace is needed either.
+     */
+
     oPtr->command = Tcl_NRCreateCommand(interp, Tcl_DStringValue(&buffer),
-	    PublicObjectCmd, PublicObjectNRCmd, oPtr, NULL);
+	    PublicObjectCmd, PublicObjectNRCmd, oPtr, ObjectCommandDeleted);
 
     Tcl_DStringSetLength(&buffer, 0);
     Tcl_DStringAppend(&buffer, nsPtr->fullName, -1);
     Tcl_DStringAppend(&buffer, "::my", 4);
     oPtr->myCommand = Tcl_NRCreateCommand(interp, Tcl_DStringValue(&buffer),
-	    PrivateObjectCmd, PrivateObjectNRCmd, oPtr, NULL);
+	    PrivateObjectCmd, PrivateObjectNRCmd, oPtr, MyCommandDeleted);
     Tcl_DStringFree(&buffer);
-
-    Tcl_TraceCommand(interp, TclGetString(ObjectNameValue(interp, oPtr)),
-	    TCL_TRACE_RENAME | TCL_TRACE_DELETE, ObjectCommandTrace, oPtr);
     return oPtr;
 }
 
@@ -140,9 +161,52 @@ MakeClass(Tcl_Interp *interp, Object *oPtr, Foundation *fPtr)
     return clsPtr;
 }
 
+/*
+ * Whether the cached name still is what Tcl_GetCommandFullName gives for the
+ * command: its namespace's name, the separator outside the global
+ * namespace, and the command's own key. A rename, or hiding and exposing
+ * the command (which fire no trace), changes one of these.
+ */
+
+static int
+CachedNameIsCurrent(Tcl_Interp *interp, Object *oPtr)
+{
+    Command *cmdPtr = (Command *) oPtr->command;
+    const char *cached = TclGetString(oPtr->cachedName);
+
+    if (cmdPtr->hPtr == NULL || cmdPtr->nsPtr == NULL) {
+	return 0;
+    }
+
+    size_t length = strlen(cmdPtr->nsPtr->fullName);
+
+    if (strncmp(cached, cmdPtr->nsPtr->fullName, length) != 0) {
+	return 0;
+    }
+    cached += length;
+    if ((Tcl_Namespace *) cmdPtr->nsPtr != Tcl_GetGlobalNamespace(interp)) {
+	if (cached[0] != ':' || cached[1] != ':') {
+	    return 0;
+	}
+	cached += 2;
+    }
+    return strcmp(cached, (const char *) Tcl_GetHashKey(cmdPtr->hPtr->tablePtr,
+	    cmdPtr->hPtr)) == 0;
+}
+
+/*
+ * The object's fully qualified name, following its command. Once the
+ * object is dying the name is frozen: the command's token may be gone.
+ */
+
 Tcl_Obj *
 ObjectNameValue(Tcl_Interp *interp, Object *oPtr)
 {
+    if (oPtr->cachedName != NULL && !(oPtr->flags & OBJ_DYING)
+	    && !CachedNameIsCurrent(interp, oPtr)) {
+	Tcl_DecrRefCount(oPtr->cachedName);
+	oPtr->cachedName = NULL;
+    }
     if (oPtr->cachedName == NULL) {
 	Tcl_Obj *nameObj = Tcl_NewObj();
 

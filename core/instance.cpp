@@ -13,7 +13,7 @@
 /*
  * Replaces the result with the message of a creation refused for a reason
  * that concerns the requested name, with the error code naming the rule and
- * the name.
+ * the name; built here alone.
  */
 
 static void
@@ -26,50 +26,76 @@ RefuseName(Tcl_Interp *interp, const char *name, const char *reason,
     Tcl_SetErrorCode(interp, "VESK", "CREATE", rule, name, NULL);
 }
 
+void
+RefuseEmptyName(Tcl_Interp *interp, const char *what)
+{
+    Tcl_ResetResult(interp);
+    Tcl_AppendResult(interp, what, " name must not be empty", NULL);
+    Tcl_SetErrorCode(interp, "VESK", "CREATE", "EMPTY", what, NULL);
+}
+
 /*
- * Gives a freshly made object the requested command name. The name is split
- * without creating namespaces: when its namespace part names no existing
- * namespace the object silently keeps its generated name. Returns TCL_ERROR
- * with the message in the interpreter when the name is already taken; the
- * caller then destroys the object.
+ * Splits a requested command name, without creating namespaces, into its
+ * namespace and its last part, before anything is made: a namespace that
+ * does not exist and an empty last part (as in "::" or "a::") are refused
+ * with the message in the interpreter.
  */
 
 static int
-ApplyRequestedName(Tcl_Interp *interp, Object *oPtr, const char *name)
+ResolveRequestedName(Tcl_Interp *interp, const char *name,
+	Namespace **nsPtrPtr, const char **simpleNamePtr)
+{
+    Namespace *altNsPtr, *cxtNsPtr;
+
+    TclGetNamespaceForQualName(interp, name, NULL, TCL_NAMESPACE_ONLY,
+	    nsPtrPtr, &altNsPtr, &cxtNsPtr, simpleNamePtr);
+    if (*nsPtrPtr == NULL) {
+	RefuseName(interp, name, "unknown namespace", "NAMESPACE");
+	return TCL_ERROR;
+    }
+    if (*simpleNamePtr == NULL || **simpleNamePtr == '\0') {
+	RefuseEmptyName(interp, "object");
+	return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
+/*
+ * Gives a freshly made object the requested command name, split by
+ * ResolveRequestedName. Returns TCL_ERROR with the message in the
+ * interpreter when the name is already taken; the caller then destroys the
+ * object.
+ */
+
+static int
+ApplyRequestedName(Tcl_Interp *interp, Object *oPtr, const char *name,
+	Namespace *nsPtr, const char *simpleName)
 {
     Tcl_Obj *currentName = Tcl_NewObj();
-    Namespace *nsPtr, *altNsPtr, *cxtNsPtr;
-    const char *simpleName;
+    Tcl_Obj *requested = Tcl_NewStringObj(nsPtr->fullName, -1);
     int code = TCL_OK;
 
     Tcl_IncrRefCount(currentName);
+    Tcl_IncrRefCount(requested);
     Tcl_GetCommandFullName(interp, oPtr->command, currentName);
-    TclGetNamespaceForQualName(interp, name, NULL, TCL_NAMESPACE_ONLY,
-	    &nsPtr, &altNsPtr, &cxtNsPtr, &simpleName);
-
-    if (nsPtr != NULL && simpleName != NULL) {
-	Tcl_Obj *requested = Tcl_NewStringObj(nsPtr->fullName, -1);
-
-	Tcl_IncrRefCount(requested);
-	if (nsPtr != (Namespace *) Tcl_GetGlobalNamespace(interp)) {
-	    Tcl_AppendToObj(requested, "::", 2);
-	}
-	Tcl_AppendToObj(requested, simpleName, -1);
-
-	/*
-	 * A name that resolves to the generated one (the namespace name passed
-	 * as the object name too) needs no rename.
-	 */
-
-	if (strcmp(TclGetString(requested), TclGetString(currentName)) != 0
-		&& TclRenameCommand(interp, TclGetString(currentName),
-		name) != TCL_OK) {
-	    RefuseName(interp, name, "command already exists with that name",
-		    "EXISTS");
-	    code = TCL_ERROR;
-	}
-	Tcl_DecrRefCount(requested);
+    if (nsPtr != (Namespace *) Tcl_GetGlobalNamespace(interp)) {
+	Tcl_AppendToObj(requested, "::", 2);
     }
+    Tcl_AppendToObj(requested, simpleName, -1);
+
+    /*
+     * A name that resolves to the generated one (the namespace name passed
+     * as the object name too) needs no rename.
+     */
+
+    if (strcmp(TclGetString(requested), TclGetString(currentName)) != 0
+	    && TclRenameCommand(interp, TclGetString(currentName),
+	    name) != TCL_OK) {
+	RefuseName(interp, name, "command already exists with that name",
+		"EXISTS");
+	code = TCL_ERROR;
+    }
+    Tcl_DecrRefCount(requested);
     Tcl_DecrRefCount(currentName);
     return code;
 }
@@ -200,12 +226,27 @@ Tcl_NewObjectInstance(Tcl_Interp *interp, Class *clsPtr, const char *name,
 	return NULL;
     }
 
+    Namespace *nameNsPtr = NULL;
+    const char *simpleName = NULL;
+
+    if (name != NULL && ResolveRequestedName(interp, name, &nameNsPtr,
+	    &simpleName) != TCL_OK) {
+	return NULL;
+    }
+
     Object *oPtr = MakeObject(interp, NULL, nsName);
 
     oPtr->selfClass = clsPtr;
     LinkInstance(oPtr, clsPtr);
 
-    if (name != NULL && ApplyRequestedName(interp, oPtr, name) != TCL_OK) {
+    /*
+     * An object that never got its name had no constructor run: no
+     * destructor runs as it goes.
+     */
+
+    if (name != NULL && ApplyRequestedName(interp, oPtr, name, nameNsPtr,
+	    simpleName) != TCL_OK) {
+	oPtr->flags |= OBJ_UNMADE;
 	Tcl_DeleteCommandFromToken(interp, oPtr->command);
 	return NULL;
     }

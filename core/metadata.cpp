@@ -134,7 +134,11 @@ CloneMetadataTable(Tcl_HashTable *sourcePtr, Tcl_HashTable **targetPtrPtr)
 
 /*
  * Releases every attached value through its type's deleteProc, then the
- * table itself; used when the owner is torn down.
+ * table itself; used when the owner is torn down. Each entry leaves the
+ * table before its deleteProc runs, as a replaced value does in
+ * SetMetadata: a deleteProc may attach or remove values of the same owner,
+ * and the walk starts over from the first entry left, so that what it
+ * attaches is released too and nothing is released twice.
  */
 
 void
@@ -142,16 +146,18 @@ ReleaseMetadataTable(Tcl_HashTable **tablePtrPtr)
 {
     Tcl_HashTable *tablePtr = *tablePtrPtr;
     Tcl_HashSearch search;
+    Tcl_HashEntry *hPtr;
 
     if (tablePtr == NULL) {
 	return;
     }
-    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(tablePtr, &search);
-	    hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
+    while ((hPtr = Tcl_FirstHashEntry(tablePtr, &search)) != NULL) {
 	const MetadataType *typePtr = (const MetadataType *)
 		Tcl_GetHashKey(tablePtr, hPtr);
+	ClientData value = Tcl_GetHashValue(hPtr);
 
-	typePtr->deleteProc(Tcl_GetHashValue(hPtr));
+	Tcl_DeleteHashEntry(hPtr);
+	typePtr->deleteProc(value);
     }
     Tcl_DeleteHashTable(tablePtr);
     VeskFree(tablePtr);

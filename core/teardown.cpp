@@ -1,10 +1,9 @@
 /*
  * teardown.cpp --
  *
- *	Destruction of objects and classes. ObjectCommandTrace runs when an
- *	object's command is renamed (drops the cached name) or deleted (runs
- *	the destructors, destroys what depends on a class, deletes the
- *	namespace). ReleaseClassContents destroys the classes and objects that
+ *	Destruction of objects and classes. ObjectCommandDeleted, the delete
+ *	callback of an object's command, runs the destructors, destroys what
+ *	depends on a class and deletes the namespace. ReleaseClassContents destroys the classes and objects that
  *	depend on a class. ObjectNamespaceGone, the namespace's delete
  *	callback, unlinks the records from the graph, releases what they own
  *	and lets go of the owner's hold on them; when a script deletes the
@@ -24,6 +23,7 @@
  */
 
 #include "veskPrivate.h"
+#include <assert.h>
 
 /*
  * A class is dying once its object is; CLS_DYING is tested first because
@@ -74,8 +74,8 @@ ReleaseClassArray(int *numPtr, Class ***arrayPtr)
 static void
 MarkDying(Tcl_Interp *interp, Object *oPtr)
 {
-    oPtr->flags |= OBJ_DYING;
     ObjectNameValue(interp, oPtr);
+    oPtr->flags |= OBJ_DYING;
     HoldRecord(oPtr->selfClass);
     HoldClasses(oPtr->numMixins, oPtr->mixins);
     if (oPtr->asClass != NULL) {
@@ -111,6 +111,8 @@ RunDestructors(Tcl_Interp *interp, Object *oPtr)
     ReleaseCallChain(chainPtr);
 }
 
+static void	DestroyObject(Tcl_Interp *interp, Object *oPtr);
+
 /*
  * Destroys what depends on a dying object: for a class its mixin users,
  * subclasses and instances; for a root class also the other root.
@@ -141,33 +143,72 @@ ReleaseDependents(Tcl_Interp *interp, Object *oPtr)
 	otherRootPtr = fPtr->objectClass;
     }
     if (otherRootPtr != NULL && !ClassIsDying(otherRootPtr)) {
-	Tcl_DeleteCommandFromToken(interp, otherRootPtr->object->command);
+	DestroyObject(interp, otherRootPtr->object);
     }
 }
 
-void
-ObjectCommandTrace(ClientData clientData, Tcl_Interp *interp,
-	const char *, const char *, int flags)
+/*
+ * Deletes an object's namespace. Deleting a namespace deletes the commands
+ * in it, and an object made by a method with a relative name has its
+ * command in its maker's namespace: destroying the head of a long chain of
+ * such objects would otherwise nest one teardown in the next, each adding
+ * this system's frames on top of Tcl's. So while one deletion runs, those
+ * asked for from inside it wait in a queue (each object held by it) and
+ * the outermost deletion works through them one after the other. The queue
+ * is per thread, in static TLS as core/records.cpp explains.
+ */
+
+static thread_local struct {
+    int running;		/* Deletions under way on this thread. */
+    Object *firstPtr;		/* Waiting objects, oldest first, linked */
+    Object *lastPtr;		/* through their nextDeletionPtr. */
+} namespaceDeletions __attribute__((tls_model("initial-exec")));
+
+static void
+DeleteObjectNamespace(Object *oPtr)
 {
-    Object *oPtr = (Object *) clientData;
-
-    if (flags & TCL_TRACE_RENAME) {
-	if (oPtr->cachedName != NULL) {
-	    Tcl_DecrRefCount(oPtr->cachedName);
-	    oPtr->cachedName = NULL;
+    if (namespaceDeletions.running > 0) {
+	HoldRecord(oPtr);
+	oPtr->nextDeletionPtr = NULL;
+	if (namespaceDeletions.lastPtr == NULL) {
+	    namespaceDeletions.firstPtr = oPtr;
+	} else {
+	    namespaceDeletions.lastPtr->nextDeletionPtr = oPtr;
 	}
+	namespaceDeletions.lastPtr = oPtr;
 	return;
     }
 
-    /*
-     * An object already dying when its command goes is being torn down by
-     * its namespace callback, which deletes the command itself.
-     */
+    namespaceDeletions.running++;
+    Tcl_DeleteNamespace(oPtr->namespacePtr);
+    while (namespaceDeletions.firstPtr != NULL) {
+	Object *waitingPtr = namespaceDeletions.firstPtr;
 
-    if (oPtr->flags & OBJ_DYING) {
-	return;
+	namespaceDeletions.firstPtr = waitingPtr->nextDeletionPtr;
+	if (namespaceDeletions.firstPtr == NULL) {
+	    namespaceDeletions.lastPtr = NULL;
+	}
+
+	/*
+	 * A destructor or a script may have deleted the namespace while the
+	 * object waited.
+	 */
+
+	if (waitingPtr->namespacePtr != NULL) {
+	    Tcl_DeleteNamespace(waitingPtr->namespacePtr);
+	}
+	LetGoRecord(waitingPtr);
     }
+    namespaceDeletions.running--;
+}
 
+/*
+ * The command path of the teardown: destructors, dependents, namespace.
+ */
+
+static void
+TearDownObject(Tcl_Interp *interp, Object *oPtr)
+{
     RecordHold objectHold(oPtr);
     MarkDying(interp, oPtr);
 
@@ -179,7 +220,7 @@ ObjectCommandTrace(ClientData clientData, Tcl_Interp *interp,
 
     RecordHold classHold(oPtr->asClass);
 
-    if (!Tcl_InterpDeleted(interp)) {
+    if (!Tcl_InterpDeleted(interp) && !(oPtr->flags & OBJ_UNMADE)) {
 	RunDestructors(interp, oPtr);
     }
 
@@ -201,8 +242,84 @@ ObjectCommandTrace(ClientData clientData, Tcl_Interp *interp,
      */
 
     if (oPtr->namespacePtr != NULL) {
-	Tcl_DeleteNamespace(oPtr->namespacePtr);
+	DeleteObjectNamespace(oPtr);
     }
+}
+
+/*
+ * Whether Tcl is deleting the object's command with its delete callback
+ * still to run. Tcl runs the command's delete traces first: a trace that a
+ * script put on the command may destroy the object's class, or delete the
+ * object's namespace, while the object is not yet dying. Deleting the
+ * command again would do nothing, so such an object is torn down at once
+ * instead (see DestroyObject).
+ */
+
+static bool
+CommandDeletionPending(Object *oPtr)
+{
+    return !(oPtr->flags & OBJ_DYING)
+	    && (((Command *) oPtr->command)->flags & CMD_IS_DELETED);
+}
+
+/*
+ * The delete callback still to come reads the object: it is held until
+ * then (OBJ_DELETE_PENDING marks the hold; ObjectCommandDeleted lets go of
+ * it).
+ */
+
+static void
+HoldForPendingDelete(Object *oPtr)
+{
+    assert(!(oPtr->flags & OBJ_DELETE_PENDING));
+    oPtr->flags |= OBJ_DELETE_PENDING;
+    HoldRecord(oPtr);
+}
+
+/*
+ * Destroys an object that something it depends on takes with it: through
+ * its command, or, when Tcl is already deleting the command, directly.
+ * Either way its destructors run now, while the classes it needs are
+ * intact.
+ */
+
+static void
+DestroyObject(Tcl_Interp *interp, Object *oPtr)
+{
+    if (CommandDeletionPending(oPtr)) {
+	HoldForPendingDelete(oPtr);
+	TearDownObject(interp, oPtr);
+    } else {
+	Tcl_DeleteCommandFromToken(interp, oPtr->command);
+    }
+}
+
+void
+ObjectCommandDeleted(ClientData clientData)
+{
+    Object *oPtr = (Object *) clientData;
+
+    /*
+     * An object already dying when its command goes is being torn down by
+     * its namespace callback, which deletes the command itself, or was torn
+     * down while this callback waited.
+     */
+
+    if (oPtr->flags & OBJ_DYING) {
+	if (oPtr->flags & OBJ_DELETE_PENDING) {
+	    oPtr->flags &= ~OBJ_DELETE_PENDING;
+	    LetGoRecord(oPtr);
+	}
+	return;
+    }
+
+    /*
+     * Until the object is dying its namespace callback has not run, so the
+     * namespace still names the interpreter.
+     */
+
+    assert(oPtr->namespacePtr != NULL);
+    TearDownObject(((Namespace *) oPtr->namespacePtr)->interp, oPtr);
 }
 
 /*
@@ -227,7 +344,7 @@ DestroyDetached(Tcl_Interp *interp, int *numPtr, int *sizePtr, T ***arrayPtr,
     }
     for (int i = 0; i < count; i++) {
 	if (!isDying(array[i])) {
-	    Tcl_DeleteCommandFromToken(interp, objectOf(array[i])->command);
+	    DestroyObject(interp, objectOf(array[i]));
 	}
 	LetGoRecord(array[i]);
     }
@@ -326,7 +443,9 @@ ReleaseMethodTable(Tcl_HashTable *tablePtr)
 
 /*
  * Releases the chains of a chain cache and the table. A dying object makes
- * no new table (GetCallChain caches nothing for it).
+ * no new table (GetCallChain caches nothing for it), so a call of a dying
+ * object (its command may be running, or a destructor may call it after
+ * deleting its namespace) finds none; the final free finds none either.
  */
 
 static void
@@ -349,6 +468,21 @@ ReleaseChainCache(Tcl_HashTable **tablePtrPtr)
     }
     Tcl_DeleteHashTable(tablePtr);
     VeskFree(tablePtr);
+}
+
+/*
+ * What a dying object still owns, released when its namespace goes and
+ * again by the final free for whatever calls and definitions on the dead
+ * object added in between.
+ */
+
+static void
+ReleaseObjectTables(Object *oPtr)
+{
+    ReleaseMethodTable(&oPtr->methods);
+    ReleaseChainCache(&oPtr->publicChainCache);
+    ReleaseChainCache(&oPtr->privateChainCache);
+    ReleaseMetadataTable(&oPtr->metadata);
 }
 
 /*
@@ -379,6 +513,7 @@ FreeObjectRecord(char *blockPtr)
 {
     Object *oPtr = (Object *) blockPtr;
 
+    ReleaseObjectTables(oPtr);
     if (oPtr->cachedName != NULL) {
 	Tcl_DecrRefCount(oPtr->cachedName);
     }
@@ -388,8 +523,11 @@ FreeObjectRecord(char *blockPtr)
 void
 FreeClassRecord(char *blockPtr)
 {
-    Object *oPtr = ((Class *) blockPtr)->object;
+    Class *clsPtr = (Class *) blockPtr;
+    Object *oPtr = clsPtr->object;
 
+    ReleaseMethodTable(&clsPtr->methods);
+    ReleaseMetadataTable(&clsPtr->metadata);
     VeskFree(blockPtr);
     LetGoRecord(oPtr);
 }
@@ -462,7 +600,7 @@ ObjectNamespaceGone(ClientData clientData)
     RecordHold classHold(clsPtr);
 
     /*
-     * From here on the object has no namespace: the command trace tests
+     * From here on the object has no namespace: the delete callback tests
      * this to know that the teardown is done (or being done here), and no
      * method runs on the object any more.
      */
@@ -473,12 +611,17 @@ ObjectNamespaceGone(ClientData clientData)
 	/*
 	 * A script deleted the namespace directly. The object's variables and
 	 * "my" are gone already, so no destructor of its own runs; its
-	 * command goes (the trace sees OBJ_DYING and leaves the teardown to
+	 * command goes (its callback sees OBJ_DYING and leaves the teardown to
 	 * this callback).
 	 */
 
-	MarkDying(interp, oPtr);
-	Tcl_DeleteCommandFromToken(interp, oPtr->command);
+	if (CommandDeletionPending(oPtr)) {
+	    HoldForPendingDelete(oPtr);
+	    MarkDying(interp, oPtr);
+	} else {
+	    MarkDying(interp, oPtr);
+	    Tcl_DeleteCommandFromToken(interp, oPtr->command);
+	}
     }
 
     /*
@@ -504,9 +647,15 @@ ObjectNamespaceGone(ClientData clientData)
     }
     ReleaseClassArray(&oPtr->numMixins, &oPtr->mixins);
     ReleaseFilters(&oPtr->numFilters, &oPtr->filters);
-    ReleaseMethodTable(&oPtr->methods);
-    ReleaseChainCache(&oPtr->publicChainCache);
-    ReleaseChainCache(&oPtr->privateChainCache);
+
+    /*
+     * A "my" renamed out of the namespace survived the namespace's
+     * commands; it must not outlive the record it calls.
+     */
+
+    if (oPtr->myCommand != NULL) {
+	Tcl_DeleteCommandFromToken(interp, oPtr->myCommand);
+    }
 
     /*
      * The name stays until the final free (FreeObject). A call chain that a
@@ -518,7 +667,7 @@ ObjectNamespaceGone(ClientData clientData)
     if (oPtr->cachedName != NULL) {
 	TclFreeIntRep(oPtr->cachedName);
     }
-    ReleaseMetadataTable(&oPtr->metadata);
+    ReleaseObjectTables(oPtr);
 
     if (clsPtr != NULL) {
 	DismantleClass(GetFoundation(interp), clsPtr);

@@ -143,14 +143,18 @@ typedef struct Foundation {
  */
 
 #define OBJ_DYING	0x0001
+#define OBJ_DELETE_PENDING 0x0002	/* Held until the command's delete
+					 * callback, still to run, lets go. */
+#define OBJ_UNMADE	0x0004	/* Creation failed before any constructor
+				 * could run: no destructor runs. */
 #define OBJ_IS_ROOT	0x1000
 #define OBJ_IN_FILTER	0x2000
 
 /*
- * A copy starts with its source's flags less the three bits above.
+ * A copy starts with its source's flags less the five bits above.
  */
 
-#define OBJ_COPY_FLAGS_MASK ((int) 0xFFFFCFFE)
+#define OBJ_COPY_FLAGS_MASK ((int) 0xFFFFCFF8)
 
 /*
  * One record per object. The first field is the object's namespace (named
@@ -164,7 +168,8 @@ struct Object {
 					 * delete callback is
 					 * ObjectNamespaceGone. */
     Tcl_Command command;	/* Public command, named after the object. */
-    Tcl_Command myCommand;	/* Private "my" inside the namespace. */
+    Tcl_Command myCommand;	/* Private "my", made inside the namespace;
+				 * NULL once deleted. */
     Class *selfClass;		/* The class of the object. */
     Tcl_HashTable methods;	/* Per-object methods: name -> Method *. */
     int numMixins;		/* Per-object mixins, in order. */
@@ -176,12 +181,16 @@ struct Object {
     int serial;			/* objectCounter right after allocation. */
     int epoch;			/* Advanced by every per-object change. */
     Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
-    Tcl_Obj *cachedName;	/* Fully qualified command name, or NULL. */
+    Tcl_Obj *cachedName;	/* Fully qualified command name, or NULL;
+				 * checked against the command before use,
+				 * frozen once the object is dying. */
     Tcl_HashTable *publicChainCache;	/* name -> CallChain * (NULL while
 					 * the cached chain is in use), made
 					 * at the first chain worth caching;
 					 * or NULL. */
     Tcl_HashTable *privateChainCache;	/* The same for calls via "my". */
+    Object *nextDeletionPtr;	/* Queue of namespace deletions waiting
+				 * for an outer one (core/teardown.cpp). */
     int refCount;		/* Holds (see RecordHold): one for the
 				 * namespace until ObjectNamespaceGone, one
 				 * for the class record of a class until the
@@ -365,6 +374,12 @@ VESK_INTERNAL Tcl_Namespace *LiveObjectNamespace(Tcl_Interp *interp,
 			    Object *oPtr);
 
 /*
+ * Instantiation: core/instance.cpp.
+ */
+
+VESK_INTERNAL void	RefuseEmptyName(Tcl_Interp *interp, const char *what);
+
+/*
  * Load and bootstrap: core/bootstrap.cpp.
  */
 
@@ -374,9 +389,7 @@ VESK_INTERNAL void	MakeFoundation(Tcl_Interp *interp);
  * Teardown: core/teardown.cpp.
  */
 
-VESK_INTERNAL void	ObjectCommandTrace(ClientData clientData,
-			    Tcl_Interp *interp, const char *oldName,
-			    const char *newName, int flags);
+VESK_INTERNAL void	ObjectCommandDeleted(ClientData clientData);
 VESK_INTERNAL void	ReleaseClassContents(Tcl_Interp *interp,
 			    Object *oPtr);
 VESK_INTERNAL void	ObjectNamespaceGone(ClientData clientData);
@@ -415,6 +428,8 @@ VESK_INTERNAL CallChain *GetCallChain(Tcl_Interp *interp, Object *oPtr,
 			    Tcl_Obj *nameObj, int flags,
 			    Tcl_HashTable **cachePtrPtr,
 			    Tcl_HashEntry **slotPtrPtr);
+VESK_INTERNAL int	MethodNameIsCallable(Foundation *fPtr, Object *oPtr,
+			    Tcl_Obj *nameObj, int flags);
 VESK_INTERNAL void	ReleaseCallChain(CallChain *chainPtr);
 VESK_INTERNAL void	AttachChainToName(Tcl_Obj *nameObj,
 			    CallChain *chainPtr);
@@ -439,8 +454,8 @@ VESK_INTERNAL Tcl_ObjCmdProc NextObjCmd;
 VESK_INTERNAL Tcl_ObjCmdProc NRNextObjCmd;
 VESK_INTERNAL int	SelfObjCmd(ClientData clientData, Tcl_Interp *interp,
 			    int objc, Tcl_Obj *const *objv);
-VESK_INTERNAL int	CollectMethodNames(Object *oPtr, int flags,
-			    const char ***stringsPtr);
+VESK_INTERNAL int	CollectMethodNames(Tcl_Interp *interp, Object *oPtr,
+			    int flags, const char ***stringsPtr);
 
 /*
  * Methods: methods/method.cpp, methods/procmethod.cpp, methods/forward.cpp,

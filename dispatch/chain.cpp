@@ -440,6 +440,35 @@ AddMethods(ChainBuilder *bPtr, Tcl_Obj *nameObj, int flags)
 }
 
 /*
+ * Whether a call with these flags would run a method of that name on the
+ * object: the method entries of its chain are built as GetCallChain builds
+ * them (filters and "unknown" aside) and counted. The method listings
+ * (dispatch/listing.cpp) ask this for every name they meet, so that they
+ * list exactly what a call would find.
+ */
+
+int
+MethodNameIsCallable(Foundation *fPtr, Object *oPtr, Tcl_Obj *nameObj,
+	int flags)
+{
+    CallChain chain;
+
+    memset(&chain, 0, sizeof(chain));
+    chain.object = oPtr;
+    chain.flags = flags & CHAIN_KEPT_FLAGS & ~CHAIN_SPECIAL_FLAGS;
+    chain.entries = chain.staticEntries;
+
+    ChainBuilder builder = { &chain, 0 };
+
+    ComputeAncestors(fPtr, oPtr->selfClass);
+    AddMethods(&builder, nameObj, chain.flags);
+    if (chain.entries != chain.staticEntries) {
+	VeskFree(chain.entries);
+    }
+    return chain.numEntries > 0;
+}
+
+/*
  * A copy of a chain that is running, for a call that may use it but not
  * share it: a run owns its chain's position.
  */

@@ -2,76 +2,54 @@
  * listing.cpp --
  *
  *	The sorted list of the method names an object answers to, for the
- *	built-in "unknown" and "info object methods". Names are gathered from
- *	the object, its class hierarchy and its mixins; the first definition
- *	met decides whether a name is visible, and the visible names come out
- *	in byte order.
+ *	built-in "unknown" and "info object methods". The names are those
+ *	that a call with the same flags would run: every name defined
+ *	anywhere the object's call chains can reach (the object itself, its
+ *	mixins, its class, and the mixins and superclasses of each class met)
+ *	is put to the chain builder, which decides as for a call; the names
+ *	it would run come out once each, in byte order.
  */
 
 #include "veskPrivate.h"
 #include <stdlib.h>
 
 /*
- * Enters a name met in a methods table; only the first definition met sets
- * its visibility mark.
+ * Enters the names of one methods table into the set of candidates.
  */
 
 static void
-EnterName(Tcl_HashTable *namesPtr, Tcl_Obj *nameObj, int visible)
-{
-    int isNew;
-    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(namesPtr, (char *) nameObj,
-	    &isNew);
-
-    if (isNew) {
-	Tcl_SetHashValue(hPtr, INT2PTR(visible));
-    }
-}
-
-static int
-IsVisible(Method *mPtr, int flags)
-{
-    return !(flags & CHAIN_PUBLIC) || (mPtr->flags & METHOD_PUBLIC);
-}
-
-/*
- * Enters every method of one class's own table, visibility-only records and
- * class-private methods included.
- */
-
-static void
-EnterClassTable(Class *clsPtr, int flags, Tcl_HashTable *namesPtr)
+EnterTableNames(Tcl_HashTable *tablePtr, Tcl_HashTable *namesPtr)
 {
     Tcl_HashSearch search;
+    int isNew;
 
-    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(&clsPtr->methods, &search);
+    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(tablePtr, &search);
 	    hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
-	Method *mPtr = (Method *) Tcl_GetHashValue(hPtr);
-
-	EnterName(namesPtr, (Tcl_Obj *) Tcl_GetHashKey(&clsPtr->methods, hPtr),
-		IsVisible(mPtr, flags));
+	Tcl_CreateHashEntry(namesPtr, Tcl_GetHashKey(tablePtr, hPtr), &isNew);
     }
 }
 
 /*
- * A class's mixins first, then the class and the run of single superclasses
- * above it (whose mixins are not visited), then, where a class has several
- * superclasses, each of them with its own mixins.
+ * Enters the names of a class and of every class its mixins and
+ * superclasses lead to, each class once however many ways lead to it.
  */
 
 static void
-CollectClassMethodNames(Class *clsPtr, int flags, Tcl_HashTable *namesPtr)
+EnterClassNames(Class *clsPtr, Tcl_HashTable *seenPtr,
+	Tcl_HashTable *namesPtr)
 {
-    for (int i = 0; i < clsPtr->numMixins; i++) {
-	CollectClassMethodNames(clsPtr->mixins[i], flags, namesPtr);
+    int isNew;
+
+    Tcl_CreateHashEntry(seenPtr, (char *) clsPtr, &isNew);
+    if (!isNew) {
+	return;
     }
-    EnterClassTable(clsPtr, flags, namesPtr);
-    while (clsPtr->numSuperclasses == 1) {
-	clsPtr = clsPtr->superclasses[0];
-	EnterClassTable(clsPtr, flags, namesPtr);
+    EnterTableNames(&clsPtr->methods, namesPtr);
+    for (int i = 0; i < clsPtr->numMixins; i++) {
+	EnterClassNames(clsPtr->mixins[i], seenPtr, namesPtr);
     }
     for (int i = 0; i < clsPtr->numSuperclasses; i++) {
-	CollectClassMethodNames(clsPtr->superclasses[i], flags, namesPtr);
+	EnterClassNames(clsPtr->superclasses[i], seenPtr, namesPtr);
     }
 }
 
@@ -89,55 +67,39 @@ CompareMethodNames(const void *a, const void *b)
     return TclpUtfNcmp2(first, second, strlen(first) + 1);
 }
 
+/*
+ * The names are the string forms of the keys of the methods tables, valid
+ * while those methods exist; the caller frees the array.
+ */
+
 int
-CollectMethodNames(Object *oPtr, int flags, const char ***stringsPtr)
+CollectMethodNames(Tcl_Interp *interp, Object *oPtr, int flags,
+	const char ***stringsPtr)
 {
-    Tcl_HashTable names;
+    Foundation *fPtr = GetFoundation(interp);
+    Tcl_HashTable names, seen;
     Tcl_HashSearch search;
-    Tcl_HashEntry *hPtr;
     int count = 0;
 
     Tcl_InitObjHashTable(&names);
-
-    for (hPtr = Tcl_FirstHashEntry(&oPtr->methods, &search); hPtr != NULL;
-	    hPtr = Tcl_NextHashEntry(&search)) {
-	Method *mPtr = (Method *) Tcl_GetHashValue(hPtr);
-
-	if ((mPtr->flags & METHOD_PRIVATE) && !(flags & CHAIN_PRIVATE)) {
-	    continue;
-	}
-	EnterName(&names, (Tcl_Obj *) Tcl_GetHashKey(&oPtr->methods, hPtr),
-		IsVisible(mPtr, flags));
-    }
-
-    if (flags & CHAIN_PRIVATE) {
-	Tcl_HashTable *classTablePtr = &oPtr->selfClass->methods;
-
-	for (hPtr = Tcl_FirstHashEntry(classTablePtr, &search); hPtr != NULL;
-		hPtr = Tcl_NextHashEntry(&search)) {
-	    Method *mPtr = (Method *) Tcl_GetHashValue(hPtr);
-
-	    if (mPtr->flags & METHOD_PRIVATE) {
-		EnterName(&names,
-			(Tcl_Obj *) Tcl_GetHashKey(classTablePtr, hPtr), 1);
-	    }
-	}
-    }
-
-    CollectClassMethodNames(oPtr->selfClass, flags, &names);
+    Tcl_InitHashTable(&seen, TCL_ONE_WORD_KEYS);
+    EnterTableNames(&oPtr->methods, &names);
     for (int i = 0; i < oPtr->numMixins; i++) {
-	CollectClassMethodNames(oPtr->mixins[i], flags, &names);
+	EnterClassNames(oPtr->mixins[i], &seen, &names);
     }
+    EnterClassNames(oPtr->selfClass, &seen, &names);
+    Tcl_DeleteHashTable(&seen);
 
     if (names.numEntries > 0) {
 	const char **strings = (const char **)
 		VeskAlloc(sizeof(const char *) * names.numEntries);
 
-	for (hPtr = Tcl_FirstHashEntry(&names, &search); hPtr != NULL;
-		hPtr = Tcl_NextHashEntry(&search)) {
-	    if (Tcl_GetHashValue(hPtr) != NULL || !(flags & CHAIN_PUBLIC)) {
-		strings[count++] = TclGetString(
-			(Tcl_Obj *) Tcl_GetHashKey(&names, hPtr));
+	for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(&names, &search);
+		hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
+	    Tcl_Obj *nameObj = (Tcl_Obj *) Tcl_GetHashKey(&names, hPtr);
+
+	    if (MethodNameIsCallable(fPtr, oPtr, nameObj, flags)) {
+		strings[count++] = TclGetString(nameObj);
 	    }
 	}
 	if (count == 0) {

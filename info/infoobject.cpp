@@ -284,7 +284,7 @@ InfoObjectMethodsCmd(ClientData, Tcl_Interp *interp, int objc,
 	 */
 
 	const char **names;
-	int numNames = CollectMethodNames(oPtr, mask, &names);
+	int numNames = CollectMethodNames(interp, oPtr, mask, &names);
 
 	for (int i = 0; i < numNames; i++) {
 	    Tcl_ListObjAppendElement(NULL, listObj,

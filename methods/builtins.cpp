@@ -58,8 +58,7 @@ NonEmptyName(Tcl_Interp *interp, Tcl_Obj *objPtr, const char *what)
     const char *name = Tcl_GetStringFromObj(objPtr, &length);
 
     if (length == 0) {
-	Tcl_AppendResult(interp, what, " name must not be empty", NULL);
-	Tcl_SetErrorCode(interp, "VESK", "CREATE", "EMPTY", what, NULL);
+	RefuseEmptyName(interp, what);
 	return NULL;
     }
     return name;
@@ -222,7 +221,7 @@ ObjectUnknown(ClientData, Tcl_Interp *interp, ObjectContext *context,
     Object *oPtr = Tcl_ObjectContextObject(context);
     int skip = Tcl_ObjectContextSkippedArgs(context);
     int index = (context->flags & CHAIN_UNKNOWN) ? skip - 1 : skip;
-    int listFlags = context->flags & CHAIN_PUBLIC;
+    int listFlags = context->flags & (CHAIN_PUBLIC | CHAIN_PRIVATE);
     const char **names;
 
     if (objc < index + 1) {
@@ -230,12 +229,13 @@ ObjectUnknown(ClientData, Tcl_Interp *interp, ObjectContext *context,
 	return TCL_ERROR;
     }
 
-    int count = CollectMethodNames(oPtr, listFlags, &names);
+    int count = CollectMethodNames(interp, oPtr, listFlags, &names);
 
     if (count == 0) {
 	Tcl_AppendResult(interp, "object \"",
 		TclGetString(ObjectNameValue(interp, oPtr)),
-		listFlags ? "\" has no visible methods" : "\" has no methods",
+		(listFlags & CHAIN_PUBLIC) ? "\" has no visible methods"
+		: "\" has no methods",
 		NULL);
 	Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "METHOD",
 		TclGetString(objv[index]), NULL);

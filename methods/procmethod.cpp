@@ -154,8 +154,10 @@ DeclarerWord(Method *mPtr)
 /*
  * Records, as Tcl's own proc command does, where the body of the procedure
  * stands in its source file, so that error lines and "info frame" inside the
- * body count lines from there. The body is the fourth word of the defining
- * command (method name args body); commands of other shapes record nothing.
+ * body count lines from there. The body is the last word of the defining
+ * command in every form: "method name args body", "constructor args body",
+ * "destructor body", their self. forms, and the long forms that name the
+ * class or object first ("::ka::define C method name args body").
  */
 
 static void
@@ -183,7 +185,9 @@ RecordBodyLocation(Tcl_Interp *interp, Proc *procPtr)
 	return;
     }
 
-    if (context.line != NULL && context.nline >= 4 && context.line[3] >= 0) {
+    int last = context.nline - 1;
+
+    if (context.line != NULL && last >= 1 && context.line[last] >= 0) {
 	/*
 	 * Tcl frees this record and its line array when the procedure goes
 	 * (TclProcCleanupProc), so both come from Tcl's allocator.
@@ -196,7 +200,7 @@ RecordBodyLocation(Tcl_Interp *interp, Proc *procPtr)
 	cfPtr->level = -1;
 	cfPtr->type = context.type;
 	cfPtr->line = (int *) Tcl_Alloc(sizeof(int));
-	cfPtr->line[0] = context.line[3];
+	cfPtr->line[0] = context.line[last];
 	cfPtr->nline = 1;
 	cfPtr->framePtr = NULL;
 	cfPtr->nextPtr = NULL;

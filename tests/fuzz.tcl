@@ -5,7 +5,10 @@
 #	random superclasses, mixins and filters; methods, forwards,
 #	constructors and destructors whose bodies call next, self and my,
 #	destroy, rename and redefine things and change the class graph; calls,
-#	copies and introspection. Each step runs under catch in a child
+#	copies and introspection; and scripts that run in the middle of an
+#	operation or between operations (command and variable traces,
+#	background-error handlers, after callbacks) and destroy,
+#	rename or redefine anything. Each step runs under catch in a child
 #	interpreter, with a command budget so that runaway recursion ends.
 #	After every batch of steps the invariants of the class graph are
 #	checked through introspection; after the run the child is deleted and,
@@ -75,7 +78,7 @@ proc ::fuzz::bodyCommand {} {
     set m [pick $methods]
     set c [pick $classes]
     set n [anyName]
-    switch [rand 24] {
+    switch [rand 25] {
 	0 - 1 - 2 {return {next {*}$args}}
 	3 {return {set r [next {*}$args]}}
 	4 {return "my $m"}
@@ -97,6 +100,7 @@ proc ::fuzz::bodyCommand {} {
 	19 {return "info object class \[self\]"}
 	20 {return {uplevel 1 {set x 1}}}
 	21 {return [pick {{error boom} {return -code break} {return early}}]}
+	23 {return "my variable v; trace add variable v [pick {write read unset}] [list [interruption]]; set v 1"}
 	22 {return "$n [pick $methods] 1"}
 	default {return "::ka::define $c method $m {} {}"}
     }
@@ -107,6 +111,29 @@ proc ::fuzz::simpleBody {} {
     variable methods
     pick [list {next {*}$args} {self method} "my [pick $methods]" \
 	{my destroy} {return [self]} {list [next] [self class]}]
+}
+
+# A command that upsets whatever is running: for the scripts that traces,
+# background-error handlers and after callbacks run.
+proc ::fuzz::disrupt {} {
+    variable classes
+    variable objects
+    variable methods
+    set c [pick $classes]
+    switch [rand 7] {
+	0 - 1 {return "[anyName] destroy"}
+	2 {return "rename [pick $objects] [pick [list {} [pick $objects]]]"}
+	3 {return "::ka::define $c method [pick $methods] args {[simpleBody]}"}
+	4 {return "::ka::define $c [pick {superclass mixin}] [some $classes 2]"}
+	5 {return "::ka::define [pick $objects] self.mixin [some $classes 2]"}
+	default {return "::ka::copy [anyName] [pick $objects]"}
+    }
+}
+
+# The script of a trace, handler or callback: a disruption under catch, so
+# that the operation it interrupts goes on.
+proc ::fuzz::interruption {} {
+    list apply [list args "catch {[disrupt]}"]
 }
 
 proc ::fuzz::body {} {
@@ -130,8 +157,16 @@ proc ::fuzz::step {} {
     set c [pick $classes]
     set o [pick $objects]
     set m [pick $methods]
-    switch [rand 34] {
+    # Execution traces are left out: Tcl 8.6 itself frees a trace record
+    # twice when a command with an execution trace is deleted by it while a
+    # delete trace on the same command deletes it again (plain procs
+    # included), which no object system can prevent.
+    switch [rand 38] {
 	30 - 31 - 32 {return [populate]}
+	34 {return "trace add command [anyName] [pick {rename delete {rename delete}}] [list [interruption]]"}
+	35 {return "interp bgerror {} [list [interruption]]"}
+	36 {return "after [pick {0 idle}] [list [interruption]]"}
+	37 {return [pick {update {update idletasks}}]}
 	0 - 1 {
 	    set def [list]
 	    set supers [some $classes 2]

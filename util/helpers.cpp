@@ -44,8 +44,8 @@ ClassFromObj(Tcl_Interp *interp, Tcl_Obj *nameObj)
  *
  * Makes an instance of the class under the name, which must be fully
  * qualified, without running any constructor and returns the name of its
- * namespace. A name in a namespace that does not exist is refused (the
- * object would get a generated name) and the object made is destroyed.
+ * namespace. The object system refuses a name in a namespace that does not
+ * exist.
  */
 
 int
@@ -67,16 +67,6 @@ InstantiateCmd(ClientData, Tcl_Interp *interp, int objc,
 	    Tcl_GetString(objv[2]), NULL, -1, NULL, 0);
 
     if (oPtr == NULL) {
-	return TCL_ERROR;
-    }
-
-    ObjRef given(Tcl_NewObj());
-
-    Tcl_GetCommandFullName(interp, Tcl_GetObjectCommand(oPtr), given.get());
-    if (strcmp(Tcl_GetString(given.get()), Tcl_GetString(objv[2])) != 0) {
-	Tcl_DeleteCommandFromToken(interp, Tcl_GetObjectCommand(oPtr));
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("can't create object \"%s\": "
-		"no such namespace", Tcl_GetString(objv[2])));
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(interp, Tcl_NewStringObj(

@@ -161,7 +161,7 @@ TEST_F(LifecycleTest, FailingConstructorDestroysTheHalfMadeObject)
     EXPECT_EQ(clsPtr->numInstances, 0);
 }
 
-TEST_F(LifecycleTest, TakenNameRunsTheDestructorOnly)
+TEST_F(LifecycleTest, TakenNameRunsNoDestructor)
 {
     Class *clsPtr = HookedClass("::c");
 
@@ -171,7 +171,7 @@ TEST_F(LifecycleTest, TakenNameRunsTheDestructorOnly)
     EXPECT_STREQ(Tcl_GetStringResult(interp), "can't create object "
 	    "\"::taken\": command already exists with that name");
     EXPECT_EQ(constructor.runs, 0);
-    EXPECT_EQ(destructor.runs, 1);
+    EXPECT_EQ(destructor.runs, 0);
     EXPECT_EQ(clsPtr->numInstances, 0);
 }
 

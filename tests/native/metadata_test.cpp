@@ -46,7 +46,36 @@ CloneToNothing(ClientData)
     return NULL;
 }
 
+/*
+ * A kind whose deleteProc, on its first value, attaches more to the owner
+ * being torn down: a second value of its own kind and one of plainKind.
+ */
+
+void	ReleaseAndAttach(ClientData value);
+const MetadataType attachingKind = {1, "attaching", ReleaseAndAttach, NULL};
+Object *attachOwner;
+bool attachToClass;
+
 const MetadataType plainKind = {1, "plain", RecordRelease, NULL};
+
+void
+ReleaseAndAttach(ClientData value)
+{
+    RecordRelease(value);
+    if (value != Value(0)) {
+	return;
+    }
+    for (auto [typePtr, i] : {std::pair{&attachingKind, 1},
+	    std::pair{&plainKind, 2}}) {
+	if (attachToClass) {
+	    VESK_FN(Tcl_ClassSetMetadata)(attachOwner->asClass, typePtr,
+		    Value(i));
+	} else {
+	    VESK_FN(Tcl_ObjectSetMetadata)(attachOwner, typePtr, Value(i));
+	}
+    }
+}
+
 const MetadataType twinKind = {1, "plain", RecordRelease, NULL};
 const MetadataType cloningKind = {1, "cloning", RecordRelease, CloneToNext};
 const MetadataType refusingKind = {1, "refusing", RecordRelease,
@@ -170,6 +199,20 @@ TEST_P(MetadataTest, DestroyingTheOwnerReleasesEachValueOnce)
     Set(owner, &twinKind, Value(1));
     Set(owner, &cloningKind, Value(2));
     Set(owner, &refusingKind, Value(3));
+
+    Eval("rename ::owner {}");
+    ASSERT_EQ(released.size(), 4u);
+    for (int i = 0; i < 4; i++) {
+	EXPECT_EQ(ReleasedCount(Value(i)), 1) << i;
+    }
+}
+
+TEST_P(MetadataTest, ValuesAttachedDuringTeardownAreReleasedOnce)
+{
+    attachOwner = owner;
+    attachToClass = IsClass();
+    Set(owner, &attachingKind, Value(0));
+    Set(owner, &twinKind, Value(3));
 
     Eval("rename ::owner {}");
     ASSERT_EQ(released.size(), 4u);
