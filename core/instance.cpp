@@ -61,43 +61,29 @@ ResolveRequestedName(Tcl_Interp *interp, const char *name,
 }
 
 /*
- * Gives a freshly made object the requested command name, split by
- * ResolveRequestedName. Returns TCL_ERROR with the message in the
- * interpreter when the name is already taken; the caller then destroys the
- * object.
+ * The fully qualified command name of a requested name, split by
+ * ResolveRequestedName, in a string that the caller frees; NULL with the
+ * message in the interpreter when a command of that name exists. The
+ * object's command is then made under that name, which nothing made in
+ * between can take.
  */
 
-static int
-ApplyRequestedName(Tcl_Interp *interp, Object *oPtr, const char *name,
-	Namespace *nsPtr, const char *simpleName)
+static bool
+RequestedCommandName(Tcl_Interp *interp, const char *name,
+	Namespace *nsPtr, const char *simpleName, Tcl_DString *fullNamePtr)
 {
-    Tcl_Obj *currentName = Tcl_NewObj();
-    Tcl_Obj *requested = Tcl_NewStringObj(nsPtr->fullName, -1);
-    int code = TCL_OK;
-
-    Tcl_IncrRefCount(currentName);
-    Tcl_IncrRefCount(requested);
-    Tcl_GetCommandFullName(interp, oPtr->command, currentName);
-    if (nsPtr != (Namespace *) Tcl_GetGlobalNamespace(interp)) {
-	Tcl_AppendToObj(requested, "::", 2);
-    }
-    Tcl_AppendToObj(requested, simpleName, -1);
-
-    /*
-     * A name that resolves to the generated one (the namespace name passed
-     * as the object name too) needs no rename.
-     */
-
-    if (strcmp(TclGetString(requested), TclGetString(currentName)) != 0
-	    && TclRenameCommand(interp, TclGetString(currentName),
-	    name) != TCL_OK) {
+    if (Tcl_FindHashEntry(&nsPtr->cmdTable, simpleName) != NULL) {
 	RefuseName(interp, name, "command already exists with that name",
 		"EXISTS");
-	code = TCL_ERROR;
+	return false;
     }
-    Tcl_DecrRefCount(requested);
-    Tcl_DecrRefCount(currentName);
-    return code;
+    Tcl_DStringInit(fullNamePtr);
+    Tcl_DStringAppend(fullNamePtr, nsPtr->fullName, -1);
+    if (nsPtr != (Namespace *) Tcl_GetGlobalNamespace(interp)) {
+	Tcl_DStringAppend(fullNamePtr, "::", 2);
+    }
+    Tcl_DStringAppend(fullNamePtr, simpleName, -1);
+    return true;
 }
 
 /*
@@ -226,30 +212,30 @@ Tcl_NewObjectInstance(Tcl_Interp *interp, Class *clsPtr, const char *name,
 	return NULL;
     }
 
-    Namespace *nameNsPtr = NULL;
-    const char *simpleName = NULL;
-
-    if (name != NULL && ResolveRequestedName(interp, name, &nameNsPtr,
-	    &simpleName) != TCL_OK) {
-	return NULL;
-    }
-
-    Object *oPtr = MakeObject(interp, NULL, nsName);
-
-    oPtr->selfClass = clsPtr;
-    LinkInstance(oPtr, clsPtr);
-
     /*
-     * An object that never got its name had no constructor run: no
-     * destructor runs as it goes.
+     * A requested name is checked before anything is made: a refused
+     * creation leaves nothing behind and runs no destructor.
      */
 
-    if (name != NULL && ApplyRequestedName(interp, oPtr, name, nameNsPtr,
-	    simpleName) != TCL_OK) {
-	oPtr->flags |= OBJ_UNMADE;
-	Tcl_DeleteCommandFromToken(interp, oPtr->command);
-	return NULL;
+    Tcl_DString fullName;
+    Object *oPtr;
+
+    if (name == NULL) {
+	oPtr = MakeObject(interp, NULL, nsName);
+    } else {
+	Namespace *nameNsPtr;
+	const char *simpleName;
+
+	if (ResolveRequestedName(interp, name, &nameNsPtr, &simpleName)
+		!= TCL_OK || !RequestedCommandName(interp, name, nameNsPtr,
+		simpleName, &fullName)) {
+	    return NULL;
+	}
+	oPtr = MakeObject(interp, Tcl_DStringValue(&fullName), nsName);
+	Tcl_DStringFree(&fullName);
     }
+    oPtr->selfClass = clsPtr;
+    LinkInstance(oPtr, clsPtr);
 
     if (VeskIsReachable(fPtr->classClass, clsPtr)) {
 	Class *newClsPtr = MakeClass(interp, oPtr, fPtr);

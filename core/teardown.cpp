@@ -220,7 +220,7 @@ TearDownObject(Tcl_Interp *interp, Object *oPtr)
 
     RecordHold classHold(oPtr->asClass);
 
-    if (!Tcl_InterpDeleted(interp) && !(oPtr->flags & OBJ_UNMADE)) {
+    if (!Tcl_InterpDeleted(interp)) {
 	RunDestructors(interp, oPtr);
     }
 

@@ -145,16 +145,15 @@ typedef struct Foundation {
 #define OBJ_DYING	0x0001
 #define OBJ_DELETE_PENDING 0x0002	/* Held until the command's delete
 					 * callback, still to run, lets go. */
-#define OBJ_UNMADE	0x0004	/* Creation failed before any constructor
-				 * could run: no destructor runs. */
 #define OBJ_IS_ROOT	0x1000
 #define OBJ_IN_FILTER	0x2000
 
 /*
- * A copy starts with its source's flags less the five bits above.
+ * A copy starts with its source's flags less the four bits above.
  */
 
-#define OBJ_COPY_FLAGS_MASK ((int) 0xFFFFCFF8)
+#define OBJ_COPY_FLAGS_MASK \
+    (~(OBJ_DYING | OBJ_DELETE_PENDING | OBJ_IS_ROOT | OBJ_IN_FILTER))
 
 /*
  * One record per object. The first field is the object's namespace (named
@@ -281,7 +280,13 @@ static_assert((METHOD_RELEASED & (METHOD_PUBLIC | METHOD_PRIVATE)) == 0,
 #define CHAIN_UNKNOWN		0x4
 #define CHAIN_CONSTRUCTOR	0x8
 #define CHAIN_DESTRUCTOR	0x10
-#define CHAIN_NO_FILTERS	0x2000	/* Equals OBJ_IN_FILTER. */
+#define CHAIN_NO_FILTERS	0x2000	/* Equals OBJ_IN_FILTER: a call made
+					 * while a filter runs ORs the
+					 * object's mark into its flags. */
+#ifdef __cplusplus
+static_assert(CHAIN_NO_FILTERS == OBJ_IN_FILTER,
+	"the filter mark is the call flag");
+#endif
 
 typedef struct ChainEntry {
     Method *method;
