@@ -134,7 +134,7 @@ MakeClass(Tcl_Interp *interp, Object *oPtr, Foundation *fPtr)
     SetObjectPath(interp, fPtr, oPtr->namespacePtr, 1);
     oPtr->asClass = clsPtr;
 
-    clsPtr->superclasses = (Class **) VeskAlloc(sizeof(Class *));
+    clsPtr->superclasses = NewClassArray(1);
     clsPtr->superclasses[0] = fPtr->objectClass;
     clsPtr->numSuperclasses = 1;
     clsPtr->ancestorsEpoch = fPtr->epoch - 1;

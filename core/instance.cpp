@@ -140,7 +140,7 @@ Tcl_NewObjectInstance(Tcl_Interp *interp, Class *clsPtr, const char *name,
     Object *oPtr = MakeObject(interp, NULL, nsName);
 
     oPtr->selfClass = clsPtr;
-    LinkInstance(oPtr, clsPtr);
+    LinkInstance(oPtr, clsPtr, &oPtr->classListing);
 
     if (name != NULL && ApplyRequestedName(interp, oPtr, name) != TCL_OK) {
 	Tcl_DeleteCommandFromToken(interp, oPtr->command);
@@ -151,7 +151,8 @@ Tcl_NewObjectInstance(Tcl_Interp *interp, Class *clsPtr, const char *name,
 	Class *newClsPtr = MakeClass(interp, oPtr, fPtr);
 
 	oPtr->selfClass = clsPtr;
-	LinkSubclass(newClsPtr, fPtr->objectClass);
+	LinkSubclass(newClsPtr, fPtr->objectClass,
+		ClassArrayListings(newClsPtr->superclasses, 1));
     }
 
     if (objc >= 0 && RunConstructors(interp, oPtr, objc, objv, skip)

@@ -163,8 +163,8 @@ struct Object {
     Tcl_Command myCommand;	/* Private "my" inside the namespace. */
     Class *selfClass;		/* The class of the object. */
     Tcl_HashTable methods;	/* Per-object methods: name -> Method *. */
-    int numMixins;		/* Per-object mixins, in order. */
-    Class **mixins;
+    int numMixins;		/* Per-object mixins, in order, with the */
+    Class **mixins;		/* object's listings (NewClassArray). */
     int numFilters;		/* Per-object filter names, each holding a */
     Tcl_Obj **filters;		/* reference. */
     Class *asClass;		/* Class record if this object is a class. */
@@ -182,6 +182,8 @@ struct Object {
 				 * class's final free, one for each running
 				 * call, dying teardown and name value that
 				 * carries a chain of the object. */
+    int classListing;		/* Where selfClass lists the object among
+				 * its instances: index + 1, or 0. */
 };
 
 #define CLS_DYING	0x0001
@@ -195,7 +197,7 @@ struct Class {
     Object *object;		/* The object that is this class. */
     int flags;			/* CLS_DYING. */
     int numSuperclasses;	/* Direct superclasses, in declaration */
-    Class **superclasses;	/* order. */
+    Class **superclasses;	/* order (NewClassArray). */
     int numSubclasses;		/* Growable: classes having this one among */
     int sizeSubclasses;		/* their superclasses. */
     Class **subclasses;
@@ -204,7 +206,7 @@ struct Class {
     Object **instances;
     int numFilters;		/* Class filter names, each holding a */
     Tcl_Obj **filters;		/* reference. */
-    int numMixins;		/* Class mixins, in order. */
+    int numMixins;		/* Class mixins, in order (NewClassArray). */
     Class **mixins;
     int numMixinUsers;		/* Growable: classes mixing this one in. */
     int sizeMixinUsers;
@@ -316,19 +318,40 @@ typedef struct CoreMethodEntry {
 } CoreMethodEntry;
 
 /*
- * Records: core/foundation.cpp, core/lists.cpp.
+ * Records and the class graph's lists: core/records.cpp. A counted array
+ * of classes that its owner is listed under (an object's mixins, a class's
+ * superclasses and mixins) is made by NewClassArray and carries the
+ * owner's listings behind its entries (ClassArrayListings).
  */
 
 VESK_INTERNAL Foundation *GetFoundation(Tcl_Interp *interp);
 VESK_INTERNAL void	ForgetFoundation(Tcl_Interp *interp);
 VESK_INTERNAL Tcl_Namespace *LiveSystemNamespace(Tcl_Interp *interp,
 			    Tcl_Namespace *nsPtr, const char *name);
-VESK_INTERNAL void	LinkInstance(Object *oPtr, Class *clsPtr);
-VESK_INTERNAL void	UnlinkInstance(Object *oPtr, Class *clsPtr);
-VESK_INTERNAL void	LinkSubclass(Class *subPtr, Class *superPtr);
-VESK_INTERNAL void	UnlinkSubclass(Class *subPtr, Class *superPtr);
-VESK_INTERNAL void	LinkMixinUser(Class *userPtr, Class *mixinPtr);
-VESK_INTERNAL void	UnlinkMixinUser(Class *userPtr, Class *mixinPtr);
+VESK_INTERNAL Class **	NewClassArray(int count);
+VESK_INTERNAL int *	ClassArrayListings(Class **array, int count);
+VESK_INTERNAL void	LinkInstance(Object *oPtr, Class *clsPtr,
+			    int *listingPtr);
+VESK_INTERNAL void	UnlinkInstance(Object *oPtr, Class *clsPtr,
+			    int *listingPtr);
+VESK_INTERNAL void	LinkSubclass(Class *subPtr, Class *superPtr,
+			    int *listingPtr);
+VESK_INTERNAL void	UnlinkSubclass(Class *subPtr, Class *superPtr,
+			    int *listingPtr);
+VESK_INTERNAL void	LinkMixinUser(Class *userPtr, Class *mixinPtr,
+			    int *listingPtr);
+VESK_INTERNAL void	UnlinkMixinUser(Class *userPtr, Class *mixinPtr,
+			    int *listingPtr);
+VESK_INTERNAL Object **	DetachInstances(Class *clsPtr, int *countPtr);
+VESK_INTERNAL Class **	DetachSubclasses(Class *clsPtr, int *countPtr);
+VESK_INTERNAL Class **	DetachMixinUsers(Class *clsPtr, int *countPtr);
+VESK_INTERNAL void	SetObjectMixins(Object *oPtr, int count,
+			    Class **mixins);
+VESK_INTERNAL void	SetClassMixins(Class *clsPtr, int count,
+			    Class **mixins);
+VESK_INTERNAL void	SetSuperclasses(Class *clsPtr, int count,
+			    Class **supers);
+VESK_INTERNAL void	SetObjectClass(Object *oPtr, Class *clsPtr);
 
 /*
  * Allocation and lookup: core/alloc.cpp.

@@ -72,36 +72,6 @@ ChainOn(Tcl_Obj *nameObj)
     return (CallChain *) nameObj->internalRep.twoPtrValue.ptr1;
 }
 
-/*
- * Growable-array edits of the back-links, as the list helpers make them.
- */
-
-template <typename T>
-void
-AppendTo(int &count, int &size, T **&array, T *item)
-{
-    if (count >= size) {
-	size += 8;
-	array = (T **) (array == nullptr ? VeskAlloc(size * sizeof(T *))
-		: VeskRealloc(array, size * sizeof(T *)));
-    }
-    array[count++] = item;
-}
-
-template <typename T>
-void
-RemoveFrom(int &count, T **array, T *item)
-{
-    for (int i = 0; i < count; i++) {
-	if (array[i] == item) {
-	    count--;
-	    array[i] = array[count];
-	    array[count] = nullptr;
-	    return;
-	}
-    }
-}
-
 template <typename T>
 T **
 NewArray(const std::vector<T *> &items)
@@ -111,6 +81,14 @@ NewArray(const std::vector<T *> &items)
     }
     T **array = (T **) VeskAlloc(items.size() * sizeof(T *));
     std::copy(items.begin(), items.end(), array);
+    return array;
+}
+
+Class **
+NewClasses(const std::vector<Class *> &classes)
+{
+    Class **array = NewClassArray((int) classes.size());
+    std::copy(classes.begin(), classes.end(), array);
     return array;
 }
 
@@ -224,55 +202,16 @@ public:
      * changes the definition commands make.
      */
     void SetSuperclasses(Class *clsPtr, const std::vector<Class *> &supers) {
-	for (int i = 0; i < clsPtr->numSuperclasses; i++) {
-	    Class *oldPtr = clsPtr->superclasses[i];
-	    RemoveFrom(oldPtr->numSubclasses, oldPtr->subclasses, clsPtr);
-	}
-	if (clsPtr->superclasses != nullptr) {
-	    VeskFree(clsPtr->superclasses);
-	}
-	clsPtr->superclasses = NewArray(supers);
-	clsPtr->numSuperclasses = (int) supers.size();
-	for (Class *superPtr : supers) {
-	    AppendTo(superPtr->numSubclasses, superPtr->sizeSubclasses,
-		    superPtr->subclasses, clsPtr);
-	}
+	::SetSuperclasses(clsPtr, (int) supers.size(),
+		NewClasses(supers));
 	fPtr->epoch++;
     }
     void SetMixins(Class *clsPtr, const std::vector<Class *> &mixins) {
-	for (int i = 0; i < clsPtr->numMixins; i++) {
-	    Class *oldPtr = clsPtr->mixins[i];
-	    RemoveFrom(oldPtr->numMixinUsers, oldPtr->mixinUsers, clsPtr);
-	}
-	if (clsPtr->mixins != nullptr) {
-	    VeskFree(clsPtr->mixins);
-	}
-	clsPtr->mixins = NewArray(mixins);
-	clsPtr->numMixins = (int) mixins.size();
-	for (Class *mixinPtr : mixins) {
-	    AppendTo(mixinPtr->numMixinUsers, mixinPtr->sizeMixinUsers,
-		    mixinPtr->mixinUsers, clsPtr);
-	}
+	SetClassMixins(clsPtr, (int) mixins.size(), NewClasses(mixins));
 	fPtr->epoch++;
     }
     void SetMixins(Object *oPtr, const std::vector<Class *> &mixins) {
-	for (int i = 0; i < oPtr->numMixins; i++) {
-	    Class *oldPtr = oPtr->mixins[i];
-	    if (oldPtr != oPtr->selfClass) {
-		RemoveFrom(oldPtr->numInstances, oldPtr->instances, oPtr);
-	    }
-	}
-	if (oPtr->mixins != nullptr) {
-	    VeskFree(oPtr->mixins);
-	}
-	oPtr->mixins = NewArray(mixins);
-	oPtr->numMixins = (int) mixins.size();
-	for (Class *mixinPtr : mixins) {
-	    if (mixinPtr != oPtr->selfClass) {
-		AppendTo(mixinPtr->numInstances, mixinPtr->sizeInstances,
-			mixinPtr->instances, oPtr);
-	    }
-	}
+	SetObjectMixins(oPtr, (int) mixins.size(), NewClasses(mixins));
 	oPtr->epoch++;
     }
     void SetFilters(Class *clsPtr, const std::vector<const char *> &names) {
