@@ -211,8 +211,11 @@ struct Class {
     int numMixinUsers;		/* Growable: classes mixing this one in. */
     int sizeMixinUsers;
     Class **mixinUsers;
-    int numAncestors;		/* Every class above this one, owned by the */
-    Class **ancestors;		/* call-chain code. */
+    int numAncestors;		/* For a class with several superclasses:
+				 * every class above it, owned by the */
+    Class **ancestors;		/* call-chain code; above a class with one
+				 * superclass are that one and what is
+				 * above it. */
     int ancestorsEpoch;		/* Foundation epoch when ancestors were
 				 * computed. */
     Tcl_HashTable methods;	/* Class methods: name -> Method *. */

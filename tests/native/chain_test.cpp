@@ -17,6 +17,7 @@
 
 #include "fixture.h"
 #include <deque>
+#include <map>
 #include <functional>
 #include <vector>
 
@@ -453,6 +454,50 @@ TEST_F(DiamondTest, WholeChainWithFiltersAndMixins)
     ASSERT_NE(chainPtr, nullptr);
     EXPECT_EQ(Describe(chainPtr), expected);
     EXPECT_NE(chainPtr->entries, chainPtr->staticEntries);
+}
+
+/*
+ * Classes with one superclass share the sequence above it and keep no list
+ * of their own; a class with several superclasses keeps one, built from its
+ * superclasses' sequences, which may pass through single steps on the way.
+ * The order is observed through the mixins of the ancestors, which join the
+ * chain in ancestor order.
+ */
+
+TEST_F(ChainTest, SingleSuperclassChainsShareTheirAncestorSequence)
+{
+    std::map<std::string, Class *> c;
+    for (const char *name : {"A", "B", "C", "D", "E", "F", "G"}) {
+	c[name] = NewClass((std::string("::") + name).c_str());
+	Class *mixinPtr = NewClass((std::string("::M") + name).c_str());
+	Define(mixinPtr, "m");
+	SetMixins(c[name], {mixinPtr});
+    }
+    SetSuperclasses(c["B"], {c["A"]});
+    SetSuperclasses(c["C"], {c["B"]});
+    SetSuperclasses(c["D"], {c["A"]});
+    SetSuperclasses(c["E"], {c["C"], c["D"]});
+    SetSuperclasses(c["F"], {c["E"]});
+    SetSuperclasses(c["G"], {c["F"]});
+    Object *o = NewObject("::o", c["G"]);
+    Tcl_Obj *m = Name("m");
+
+    EXPECT_EQ(Ran(o, m), "MG.m MF.m ME.m MC.m MB.m MD.m MA.m");
+    std::vector<Class *> ancestors(c["E"]->ancestors,
+	    c["E"]->ancestors + c["E"]->numAncestors);
+    EXPECT_EQ(ancestors, (std::vector<Class *>{c["C"], c["B"], c["D"],
+	    c["A"], fPtr->objectClass}));
+    for (const char *name : {"A", "B", "C", "D", "F", "G"}) {
+	EXPECT_EQ(c[name]->numAncestors, 0) << name << " keeps no list";
+    }
+
+    /* A change below the shared part is seen by every class above. */
+    SetSuperclasses(c["C"], {c["D"]});
+    EXPECT_EQ(Ran(o, m), "MG.m MF.m ME.m MC.m MD.m MA.m");
+    ancestors.assign(c["E"]->ancestors,
+	    c["E"]->ancestors + c["E"]->numAncestors);
+    EXPECT_EQ(ancestors, (std::vector<Class *>{c["C"], c["D"], c["A"],
+	    fPtr->objectClass}));
 }
 
 TEST_F(ChainTest, EntriesBeyondTheRecordKeepTheirOrder)
