@@ -82,7 +82,7 @@ MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
     SetObjectPath(interp, fPtr, nsPtr, 0);
 
     oPtr->selfClass = fPtr->objectClass;
-    Tcl_InitObjHashTable(&oPtr->methods);
+    oPtr->methods = EmptyMethodTable();
     Tcl_InitObjHashTable(&oPtr->publicChainCache);
     Tcl_InitObjHashTable(&oPtr->privateChainCache);
 
@@ -109,8 +109,8 @@ MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
     Tcl_DStringSetLength(&buffer, 0);
     Tcl_DStringAppend(&buffer, nsPtr->fullName, -1);
     Tcl_DStringAppend(&buffer, "::my", 4);
-    oPtr->myCommand = Tcl_CreateObjCommand(interp, Tcl_DStringValue(&buffer),
-	    PrivateObjectCmd, oPtr, NULL);
+    Tcl_CreateObjCommand(interp, Tcl_DStringValue(&buffer), PrivateObjectCmd,
+	    oPtr, NULL);
     Tcl_DStringFree(&buffer);
 
     Tcl_TraceCommand(interp, TclGetString(ObjectNameValue(interp, oPtr)),

@@ -228,10 +228,10 @@ Tcl_CopyObjectInstance(Tcl_Interp *interp, Object *oPtr,
 	return NULL;
     }
 
-    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(&oPtr->methods, &search);
+    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(oPtr->methods, &search);
 	    hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
 	CopyObjectMethod(interp, copyPtr, (Method *) Tcl_GetHashValue(hPtr),
-		(Tcl_Obj *) Tcl_GetHashKey(&oPtr->methods, hPtr));
+		(Tcl_Obj *) Tcl_GetHashKey(oPtr->methods, hPtr));
     }
 
     /*

@@ -304,13 +304,11 @@ ReleaseClassContents(Tcl_Interp *interp, Object *oPtr)
 }
 
 /*
- * Releases every method of a methods table. The table is left empty and
- * valid: a dying object whose namespace is kept by a running method may
- * still look methods up in its own table and its classes'.
+ * Releases every method of a methods table and deletes the table.
  */
 
 static void
-ReleaseMethodTable(Tcl_HashTable *tablePtr)
+ReleaseMethods(Tcl_HashTable *tablePtr)
 {
     Tcl_HashSearch search;
 
@@ -319,7 +317,31 @@ ReleaseMethodTable(Tcl_HashTable *tablePtr)
 	VeskReleaseMethod((Method *) Tcl_GetHashValue(hPtr));
     }
     Tcl_DeleteHashTable(tablePtr);
-    Tcl_InitObjHashTable(tablePtr);
+}
+
+/*
+ * The tables are left empty and valid: a dying object whose namespace is
+ * kept by a running method may still look methods up in its own table and
+ * its classes'. An object goes back to the shared empty table.
+ */
+
+static void
+ReleaseClassMethods(Class *clsPtr)
+{
+    ReleaseMethods(&clsPtr->methods);
+    Tcl_InitObjHashTable(&clsPtr->methods);
+}
+
+static void
+ReleaseObjectMethods(Object *oPtr)
+{
+    Tcl_HashTable *tablePtr = oPtr->methods;
+
+    if (tablePtr != EmptyMethodTable()) {
+	oPtr->methods = EmptyMethodTable();
+	ReleaseMethods(tablePtr);
+	VeskFree(tablePtr);
+    }
 }
 
 static void
@@ -406,7 +428,7 @@ DismantleClass(Foundation *fPtr, Class *clsPtr)
 	clsPtr->ancestors = NULL;
     }
     clsPtr->numAncestors = 0;
-    ReleaseMethodTable(&clsPtr->methods);
+    ReleaseClassMethods(clsPtr);
     VeskReleaseMethod(clsPtr->constructor);
     clsPtr->constructor = NULL;
     VeskReleaseMethod(clsPtr->destructor);
@@ -484,7 +506,7 @@ ObjectNamespaceGone(ClientData clientData)
     }
     ReleaseClassArray(&oPtr->numMixins, &oPtr->mixins);
     ReleaseFilters(&oPtr->numFilters, &oPtr->filters);
-    ReleaseMethodTable(&oPtr->methods);
+    ReleaseObjectMethods(oPtr);
     ReleaseChainCache(&oPtr->publicChainCache);
     ReleaseChainCache(&oPtr->privateChainCache);
 

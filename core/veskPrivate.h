@@ -159,20 +159,27 @@ struct Object {
     Tcl_Namespace *namespacePtr;	/* Client data is this record; its
 					 * delete callback is
 					 * ObjectNamespaceGone. */
-    Tcl_Command command;	/* Public command, named after the object. */
-    Tcl_Command myCommand;	/* Private "my" inside the namespace. */
+    Tcl_Command command;	/* Public command, named after the object.
+				 * The private "my" inside the namespace is
+				 * found and deleted through the namespace. */
     Class *selfClass;		/* The class of the object. */
-    Tcl_HashTable methods;	/* Per-object methods: name -> Method *. */
-    int numMixins;		/* Per-object mixins, in order, with the */
-    Class **mixins;		/* object's listings (NewClassArray). */
-    int numFilters;		/* Per-object filter names, each holding a */
-    Tcl_Obj **filters;		/* reference. */
+    Tcl_HashTable *methods;	/* Per-object methods: name -> Method *;
+				 * the shared EmptyMethodTable until the
+				 * first one is defined. */
+    Class **mixins;		/* Per-object mixins, in order, with the
+				 * object's listings (NewClassArray). */
+    Tcl_Obj **filters;		/* Per-object filter names, each holding a
+				 * reference. */
     Class *asClass;		/* Class record if this object is a class. */
+    Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
+    Tcl_Obj *cachedName;	/* Fully qualified command name, or NULL. */
+    int numMixins;
+    int numFilters;
     int flags;			/* OBJ_DYING, OBJ_IS_ROOT, OBJ_IN_FILTER. */
     int serial;			/* objectCounter right after allocation. */
     int epoch;			/* Advanced by every per-object change. */
-    Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
-    Tcl_Obj *cachedName;	/* Fully qualified command name, or NULL. */
+    int classListing;		/* Where selfClass lists the object among
+				 * its instances: index + 1, or 0. */
     Tcl_HashTable publicChainCache;	/* name -> CallChain * (NULL while
 					 * the cached chain is in use). */
     Tcl_HashTable privateChainCache;	/* The same for calls via "my". */
@@ -182,8 +189,6 @@ struct Object {
 				 * class's final free, one for each running
 				 * call, dying teardown and name value that
 				 * carries a chain of the object. */
-    int classListing;		/* Where selfClass lists the object among
-				 * its instances: index + 1, or 0. */
 };
 
 #define CLS_DYING	0x0001
@@ -440,6 +445,8 @@ VESK_INTERNAL int	CollectMethodNames(Object *oPtr, int flags,
 VESK_INTERNAL extern const MethodType procedureMethodType;
 VESK_INTERNAL extern const MethodType forwardMethodType;
 VESK_INTERNAL void	VeskReleaseMethod(Method *mPtr);
+VESK_INTERNAL Tcl_HashTable *EmptyMethodTable(void);
+VESK_INTERNAL Tcl_HashTable *ObjectMethodTable(Object *oPtr);
 VESK_INTERNAL Method *	VeskMethodRecord(Tcl_HashTable *tablePtr,
 			    Tcl_Obj *nameObj, int *isNewPtr);
 VESK_INTERNAL void	VeskAddCoreMethod(Tcl_Interp *interp, Class *clsPtr,

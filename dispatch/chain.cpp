@@ -313,7 +313,7 @@ SettleVisibility(int state, Method *mPtr)
 static int
 StartStateFor(Object *oPtr, Tcl_Obj *nameObj)
 {
-    return Tcl_FindHashEntry(&oPtr->methods, (char *) nameObj) != NULL
+    return Tcl_FindHashEntry(oPtr->methods, (char *) nameObj) != NULL
 	    ? SETTLED_ANY : 0;
 }
 
@@ -392,7 +392,7 @@ AddImplementations(ChainBuilder *bPtr, Tcl_Obj *nameObj, int isFilter,
 	}
     });
 
-    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&oPtr->methods, (char *) nameObj);
+    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(oPtr->methods, (char *) nameObj);
     if (hPtr != NULL) {
 	AddMethodToChain(bPtr, (Method *) Tcl_GetHashValue(hPtr), isFilter,
 		declarer);
@@ -466,7 +466,7 @@ AddMethods(ChainBuilder *bPtr, Tcl_Obj *nameObj, int flags)
 {
     Object *oPtr = bPtr->chainPtr->object;
     int state = flags;
-    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&oPtr->methods, (char *) nameObj);
+    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(oPtr->methods, (char *) nameObj);
 
     if (hPtr != NULL) {
 	state = SettleVisibility(state, (Method *) Tcl_GetHashValue(hPtr));

@@ -99,14 +99,14 @@ CollectMethodNames(Object *oPtr, int flags, const char ***stringsPtr)
 
     Tcl_InitObjHashTable(&names);
 
-    for (hPtr = Tcl_FirstHashEntry(&oPtr->methods, &search); hPtr != NULL;
+    for (hPtr = Tcl_FirstHashEntry(oPtr->methods, &search); hPtr != NULL;
 	    hPtr = Tcl_NextHashEntry(&search)) {
 	Method *mPtr = (Method *) Tcl_GetHashValue(hPtr);
 
 	if ((mPtr->flags & METHOD_PRIVATE) && !(flags & CHAIN_PRIVATE)) {
 	    continue;
 	}
-	EnterName(&names, (Tcl_Obj *) Tcl_GetHashKey(&oPtr->methods, hPtr),
+	EnterName(&names, (Tcl_Obj *) Tcl_GetHashKey(oPtr->methods, hPtr),
 		IsVisible(mPtr, flags));
     }
 
