@@ -8,7 +8,6 @@
  */
 
 #include "veskPrivate.h"
-#include <stdio.h>
 
 /*
  * Creates a namespace owned by oPtr; on failure the interpreter result is
@@ -69,11 +68,15 @@ MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
 	}
     }
     while (nsPtr == NULL) {
-	char generated[32];
+	/*
+	 * "::ka::Obj" and the counter in decimal (TclFormatInt is much
+	 * cheaper than a formatted print).
+	 */
+
+	char generated[9 + TCL_INTEGER_SPACE] = "::ka::Obj";
 
 	fPtr->objectCounter++;
-	snprintf(generated, sizeof(generated), "::ka::Obj%d",
-		fPtr->objectCounter);
+	TclFormatInt(generated + 9, fPtr->objectCounter);
 	nsPtr = CreateObjectNamespace(interp, generated, oPtr);
     }
     oPtr->namespacePtr = nsPtr;
