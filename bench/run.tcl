@@ -17,10 +17,11 @@
 #	    run.tcl -callgrind scenario,... ?-system name? ?-profile n? ?-lib dir?
 #
 #	Systems: proc ensemble vesk itcl xotcl snit. Groups: calls depth
-#	methods live stale classdestroy memory. -callgrind prints the
-#	instructions per operation of each scenario (default system vesk) and
-#	of its proc equivalent; -profile n adds the n functions that take most
-#	of them, for vesk and proc only: the peers are measured as black boxes.
+#	methods live stale classdestroy interpdelete memory memory0.
+#	-callgrind prints the instructions per operation of each scenario
+#	(default system vesk) and of its proc equivalent; -profile n adds the
+#	n functions that take most of them, for vesk and proc only: the peers
+#	are measured as black boxes.
 #
 #	Timed figures are the best of 5 runs of [time] over a generated body
 #	of 50 unrolled operations, divided by 50.
@@ -82,7 +83,8 @@ proc ::bench::sizes {what} {
 	methods	{return {1 100 10000}}
 	live	{return [expr {$q ? {1 10000 100000} : {1 10000 1000000}}]}
 	stale	{return [expr {$q ? {1000 10000} : {1000 100000}}]}
-	classdestroy {return [expr {$q ? 10000 : 100000}]}
+	classdestroy -
+	interpdelete {return [expr {$q ? {1000 10000} : {1000 10000 100000}}]}
 	memory	{return [expr {$q ? 20000 : 100000}]}
     }
 }
@@ -817,46 +819,91 @@ proc ::bench::group.stale {sys} {
     }
 }
 
-# Destroying a class with n instances, and listing its instances, best of
-# the configured runs, each on a fresh class. Instances that survive their
-# class's destruction are counted (and removed untimed).
+# Destroying a class with n instances, for each size, and listing its
+# instances, best of the configured runs, each on a fresh class. Instances
+# that survive their class's destruction are counted (and removed untimed).
 proc ::bench::group.classdestroy {sys} {
     variable runs
-    set n [sizes classdestroy]
-    set bestInfo Inf
-    set bestDestroy Inf
-    set survivors 0
-    set listed -1
-    if {[catch {
-	for {set r 0} {$r < $runs} {incr r} {
-	    set cls DestC$r
-	    uplevel #0 [sysCall $sys class $cls 0]
-	    defineMaker $sys $cls cd${r}_
-	    ::BenchMake 0 $n
-	    proc ::BenchInfo {} [sysCall $sys instances $cls]
-	    proc ::BenchDestroy {} [sysCall $sys destroyclass $cls]
-	    set t [time {set found [::BenchInfo]}]
-	    set listed [llength $found]
-	    set bestInfo [expr {min($bestInfo, [lindex $t 0])}]
-	    set t [time ::BenchDestroy]
-	    set bestDestroy [expr {min($bestDestroy, [lindex $t 0])}]
-	    set survivors 0
-	    for {set i 0} {$i < $n} {incr i} {
-		if {[info commands ::cd${r}_$i] ne ""} {
-		    incr survivors
-		    uplevel #0 [sysCall $sys destroy ::cd${r}_$i]
+    set k 0
+    foreach n [sizes classdestroy] {
+	set bestInfo Inf
+	set bestDestroy Inf
+	set survivors 0
+	set listed -1
+	if {[catch {
+	    for {set r 0} {$r < $runs} {incr r} {
+		set cls DestC[incr k]
+		uplevel #0 [sysCall $sys class $cls 0]
+		defineMaker $sys $cls cd${k}_
+		::BenchMake 0 $n
+		proc ::BenchInfo {} [sysCall $sys instances $cls]
+		proc ::BenchDestroy {} [sysCall $sys destroyclass $cls]
+		set t [time {set found [::BenchInfo]}]
+		set listed [llength $found]
+		set bestInfo [expr {min($bestInfo, [lindex $t 0])}]
+		set t [time ::BenchDestroy]
+		set bestDestroy [expr {min($bestDestroy, [lindex $t 0])}]
+		set survivors 0
+		for {set i 0} {$i < $n} {incr i} {
+		    if {[info commands ::cd${k}_$i] ne ""} {
+			incr survivors
+			uplevel #0 [sysCall $sys destroy ::cd${k}_$i]
+		    }
 		}
 	    }
+	} msg]} {
+	    emitErr classdestroy.$n $msg
+	    emitErr classinstances.$n $msg
+	    continue
 	}
-    } msg]} {
-	emitErr classdestroy $msg
-	emitErr classinstances $msg
-	return
+	emit classdestroy.$n [expr {$bestDestroy * 1000.0}]
+	emit classinstances.$n [expr {$bestInfo * 1000.0}]
+	emit classinstances.count.$n $listed
+	emit classdestroy.survivors.$n $survivors
     }
-    emit classdestroy [expr {$bestDestroy * 1000.0}]
-    emit classinstances [expr {$bestInfo * 1000.0}]
-    emit classinstances.count $listed
-    emit classdestroy.survivors $survivors
+}
+
+# The procs of a system that a child interpreter needs to load it, define a
+# class and make objects, as a script that defines them there.
+proc ::bench::systemScript {sys} {
+    variable opt
+    set script "namespace eval ::bench {}\n"
+    append script [list array set ::bench::opt [array get opt]]\n
+    foreach name {load class create} {
+	set p ::bench::sys::${sys}::$name
+	append script [list namespace eval ::bench::sys::$sys \
+		[list proc $name [info args $p] [info body $p]]]\n
+    }
+    return $script
+}
+
+# Deleting an interpreter that holds n objects of one class, for each size,
+# best of the configured runs, each in a fresh interpreter.
+proc ::bench::group.interpdelete {sys} {
+    variable runs
+    foreach n [sizes interpdelete] {
+	set best Inf
+	if {[catch {
+	    for {set r 0} {$r < $runs} {incr r} {
+		set child [interp create]
+		$child eval [systemScript $sys]
+		$child eval [list ::bench::sys::${sys}::load]
+		$child eval [::bench::sys::${sys}::class DelC 0]
+		$child eval [list proc ::BenchMake {from to} \
+			"for {set i \$from} {\$i < \$to} {incr i} {
+			    [sysCall $sys create DelC ::del\$i]
+			}"]
+		$child eval [list ::BenchMake 0 $n]
+		set t [time {interp delete $child}]
+		set best [expr {min($best, [lindex $t 0])}]
+	    }
+	} msg]} {
+	    catch {interp delete $child}
+	    emitErr interpdelete.$n $msg
+	    continue
+	}
+	emit interpdelete.$n [expr {$best * 1000.0}]
+    }
 }
 
 proc ::bench::vmRSS {} {
@@ -870,11 +917,12 @@ proc ::bench::vmRSS {} {
 }
 
 # Resident memory per object: the VmRSS delta over n live objects with two
-# variables set, divided by n. Runs alone in its process.
-proc ::bench::group.memory {sys} {
+# variables set (group memory) or none (group memory0), divided by n. Each
+# runs alone in its process.
+proc ::bench::measureMemory {sys key vars} {
     set n [sizes memory]
     if {[catch {
-	uplevel #0 [sysCall $sys class MemC 1]
+	uplevel #0 [sysCall $sys class MemC $vars]
 	defineMaker $sys MemC mem
 	::BenchMake 0 1
 	uplevel #0 [sysCall $sys destroy ::mem0]
@@ -882,10 +930,18 @@ proc ::bench::group.memory {sys} {
 	::BenchMake 0 $n
 	set after [vmRSS]
     } msg]} {
-	emitErr memory $msg
+	emitErr $key $msg
 	return
     }
-    emit memory [expr {double($after - $before) / $n}]
+    emit $key [expr {double($after - $before) / $n}]
+}
+
+proc ::bench::group.memory {sys} {
+    measureMemory $sys memory 1
+}
+
+proc ::bench::group.memory0 {sys} {
+    measureMemory $sys memory0 0
 }
 
 # One fixed-count run for the instruction-count mode: sets the scenario up,
@@ -949,7 +1005,7 @@ proc ::bench::child {} {
 	puts [list @unavailable $msg]
 	return
     }
-    if {$opt(-group) ni {memory cg}} {
+    if {$opt(-group) ni {memory memory0 cg}} {
 	settle
     }
     group.$opt(-group) $sys
@@ -1169,45 +1225,68 @@ proc ::bench::staleTable {} {
     return [mdTable [headerFor objects] $rows]
 }
 
+# A teardown figure with its cost per object.
+proc ::bench::fmtPerObject {v n} {
+    set text [fmtNs $v]
+    if {[isNumber $v]} {
+	append text [format " (%.0f ns/object)" [expr {$v / $n}]]
+    }
+    return $text
+}
+
 proc ::bench::classTable {} {
-    set n [sizes classdestroy]
     set rows {}
-    set row [list "destroy the class"]
-    foreach s [columns] {
-	set v [get $s classdestroy]
-	set text [fmtNs $v]
-	if {[isNumber $v]} {
-	    append text [format " (%.0f ns/instance)" [expr {$v / $n}]]
-	    set surv [get $s classdestroy.survivors]
+    foreach n [sizes classdestroy] {
+	set row [list $n]
+	foreach s [columns] {
+	    set text [fmtPerObject [get $s classdestroy.$n] $n]
+	    set surv [get $s classdestroy.survivors.$n]
 	    if {[isNumber $surv] && $surv > 0} {
 		append text ", $surv instances survive"
 	    }
+	    lappend row $text
 	}
-	lappend row $text
+	lappend rows $row
     }
-    lappend rows $row
-    set row [list "list its instances"]
+    set n [lindex [sizes classdestroy] end]
+    set row [list "list $n instances"]
     foreach s [columns] {
-	set v [get $s classinstances]
+	set v [get $s classinstances.$n]
 	set text [fmtNs $v]
-	set count [get $s classinstances.count]
+	set count [get $s classinstances.count.$n]
 	if {[isNumber $v] && [isNumber $count] && $count != $n} {
 	    append text " (lists $count)"
 	}
 	lappend row $text
     }
     lappend rows $row
-    return [mdTable [headerFor "$n instances"] $rows]
+    return [mdTable [headerFor instances] $rows]
+}
+
+proc ::bench::interpTable {} {
+    set rows {}
+    foreach n [sizes interpdelete] {
+	set row [list $n]
+	foreach s [columns] {
+	    lappend row [fmtPerObject [get $s interpdelete.$n] $n]
+	}
+	lappend rows $row
+    }
+    return [mdTable [headerFor objects] $rows]
 }
 
 proc ::bench::memoryTable {} {
-    set row [list "bytes per object"]
-    foreach s [columns] {
-	set v [get $s memory]
-	lappend row [expr {[isNumber $v] ? [format "%.0f B" $v] : $v}]
+    set rows {}
+    foreach {key label} {memory0 "no variables" memory "two variables"} {
+	set row [list $label]
+	foreach s [columns] {
+	    set v [get $s $key]
+	    lappend row [expr {[isNumber $v] ? [format "%.0f B" $v] : $v}]
+	}
+	lappend rows $row
     }
-    return [mdTable [headerFor "[sizes memory] objects, 2 variables"] \
-	    [list $row]]
+    return [mdTable [headerFor "bytes per object, [sizes memory] objects"] \
+	    $rows]
 }
 
 # A system's figure for key over its own proc equivalent, or n/a.
@@ -1289,6 +1368,19 @@ proc ::bench::targetLines {} {
     set rel [expr {[isNumber $v] && [isNumber $best] ? $v / $best : "n/a"}]
     lappend lines "memory per object: [fmtRatio $rel] of the leanest peer\
 	    (at most 1x): [verdict $rel 1.0]"
+
+    # Teardowns cost the same per object whatever their size.
+    foreach {key label} {classdestroy "class destruction"
+	    interpdelete "interpreter deletion"} {
+	set small [lindex [sizes $key] 0]
+	set large [lindex [sizes $key] end]
+	set a [get vesk $key.$small]
+	set b [get vesk $key.$large]
+	set rel [expr {[isNumber $a] && [isNumber $b]
+		? ($b / $large) / ($a / $small) : "n/a"}]
+	lappend lines "$label per object: [fmtRatio $rel] at $large objects\
+		of that at $small (at most 2x): [verdict $rel 2.0]"
+    }
 
     # Flat across objects also means that a warm call costs the same
     # whether or not the previous call went to another object.
@@ -1449,7 +1541,8 @@ proc ::bench::machine {} {
 proc ::bench::runAll {} {
     variable opt
     variable result
-    set groups {calls depth methods live stale classdestroy memory}
+    set groups {calls depth methods live stale classdestroy interpdelete
+	    memory memory0}
     if {$opt(-groups) ne ""} {
 	set groups [split $opt(-groups) ,]
     }
@@ -1459,10 +1552,10 @@ proc ::bench::runAll {} {
 		continue
 	    }
 	    # Timed groups run in two children per system (one in quick
-	    # mode); memory, the destruction of a class and the stale pass
-	    # are measured once.
-	    set takes [expr {$opt(-quick) || $group in {memory classdestroy stale}
-		    ? 1 : 2}]
+	    # mode); memory, the teardowns and the stale pass are measured
+	    # once.
+	    set takes [expr {$opt(-quick) || $group in {memory memory0
+		    classdestroy interpdelete stale} ? 1 : 2}]
 	    for {set i 0} {$i < $takes} {incr i} {
 		progress "$group: $sys"
 		runChild $sys $group
@@ -1557,13 +1650,22 @@ proc ::bench::report {groups cg} {
     }
     if {"classdestroy" in $groups} {
 	append md "## Destroying a class with many instances\n\nOne\
-		destruction of the class, and one listing of its instances\
+		destruction of a class with that many instances (and the time\
+		per instance), and one listing of the instances of the largest\
 		(`info class instances` or the system's equivalent). Instances\
 		that survive their class were left alive by the system.\n\n"
 	append md [classTable]\n
     }
-    if {"memory" in $groups} {
-	append md "## Resident memory per object\n\n[memoryTable]\n"
+    if {"interpdelete" in $groups} {
+	append md "## Deleting an interpreter holding many objects\n\nOne\
+		`interp delete` of a child interpreter holding that many\
+		objects of one class (and the time per object).\n\n"
+	append md [interpTable]\n
+    }
+    if {"memory" in $groups || "memory0" in $groups} {
+	append md "## Resident memory per object\n\nThe growth of the\
+		resident size over that many live objects of a class whose\
+		constructor sets no variable, or two.\n\n[memoryTable]\n"
     }
     if {[llength $cg]} {
 	append md "## Instructions per call (callgrind, Vesk)\n\nThe difference\

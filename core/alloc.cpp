@@ -9,7 +9,6 @@
  */
 
 #include "veskPrivate.h"
-#include <stdio.h>
 
 /*
  * Creates a namespace owned by oPtr; on failure the interpreter result is
@@ -83,11 +82,15 @@ MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
 	}
     }
     while (nsPtr == NULL) {
-	char generated[32];
+	/*
+	 * "::ka::Obj" and the counter in decimal (TclFormatInt is much
+	 * cheaper than a formatted print).
+	 */
+
+	char generated[9 + TCL_INTEGER_SPACE] = "::ka::Obj";
 
 	fPtr->objectCounter++;
-	snprintf(generated, sizeof(generated), "::ka::Obj%d",
-		fPtr->objectCounter);
+	TclFormatInt(generated + 9, fPtr->objectCounter);
 	nsPtr = CreateObjectNamespace(interp, generated, oPtr);
     }
     oPtr->namespacePtr = nsPtr;
@@ -96,7 +99,7 @@ MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
     SetObjectPath(interp, fPtr, nsPtr, 0);
 
     oPtr->selfClass = fPtr->objectClass;
-    Tcl_InitObjHashTable(&oPtr->methods);
+    oPtr->methods = EmptyMethodTable();
 
     Tcl_DString buffer;
     Tcl_DStringInit(&buffer);
@@ -153,7 +156,7 @@ MakeClass(Tcl_Interp *interp, Object *oPtr, Foundation *fPtr)
     SetObjectPath(interp, fPtr, oPtr->namespacePtr, 1);
     oPtr->asClass = clsPtr;
 
-    clsPtr->superclasses = (Class **) VeskAlloc(sizeof(Class *));
+    clsPtr->superclasses = NewClassArray(1);
     clsPtr->superclasses[0] = fPtr->objectClass;
     clsPtr->numSuperclasses = 1;
     clsPtr->ancestorsEpoch = fPtr->epoch - 1;

@@ -138,8 +138,8 @@ MakeFoundation(Tcl_Interp *interp)
     VeskFree(fPtr->objectClass->superclasses);
     fPtr->objectClass->superclasses = NULL;
     classObj->selfClass = fPtr->classClass;
-    LinkInstance(objectObj, fPtr->classClass);
-    LinkInstance(classObj, fPtr->classClass);
+    LinkInstance(objectObj, fPtr->classClass, &objectObj->classListing);
+    LinkInstance(classObj, fPtr->classClass, &classObj->classListing);
 
     for (const CoreMethodEntry *entryPtr = objectMethods;
 	    entryPtr->name != NULL; entryPtr++) {

@@ -29,6 +29,22 @@ DuplicateArray(int count, T *const *array)
     return copyPtr;
 }
 
+/*
+ * A fresh class array (NewClassArray) holding the count classes of array,
+ * with no listings yet.
+ */
+
+static Class **
+DuplicateClassArray(int count, Class *const *array)
+{
+    Class **copyPtr = NewClassArray(count);
+
+    if (count != 0) {
+	memcpy(copyPtr, array, sizeof(Class *) * (size_t) count);
+    }
+    return copyPtr;
+}
+
 static int
 AnyClassDying(int count, Class *const *classes)
 {
@@ -122,31 +138,15 @@ CopyClassDefinition(Tcl_Interp *interp, Class *clsPtr, Class *copyPtr)
 
     copyPtr->flags = clsPtr->flags;
 
-    for (int i = 0; i < copyPtr->numSuperclasses; i++) {
-	UnlinkSubclass(copyPtr, copyPtr->superclasses[i]);
-    }
-    if (clsPtr->numSuperclasses == 0) {
-	VeskFree(copyPtr->superclasses);
-	copyPtr->superclasses = NULL;
-    } else {
-	copyPtr->superclasses = (Class **) VeskRealloc(copyPtr->superclasses,
-		sizeof(Class *) * (size_t) clsPtr->numSuperclasses);
-	memcpy(copyPtr->superclasses, clsPtr->superclasses,
-		sizeof(Class *) * (size_t) clsPtr->numSuperclasses);
-    }
-    copyPtr->numSuperclasses = clsPtr->numSuperclasses;
-    for (int i = 0; i < copyPtr->numSuperclasses; i++) {
-	LinkSubclass(copyPtr, copyPtr->superclasses[i]);
-    }
+    SetSuperclasses(copyPtr, clsPtr->numSuperclasses,
+	    DuplicateClassArray(clsPtr->numSuperclasses,
+	    clsPtr->superclasses));
 
     CopyFilterNames(clsPtr->numFilters, clsPtr->filters,
 	    &copyPtr->numFilters, &copyPtr->filters);
 
-    copyPtr->mixins = DuplicateArray(clsPtr->numMixins, clsPtr->mixins);
-    copyPtr->numMixins = clsPtr->numMixins;
-    for (int i = 0; i < copyPtr->numMixins; i++) {
-	LinkMixinUser(copyPtr, copyPtr->mixins[i]);
-    }
+    SetClassMixins(copyPtr, clsPtr->numMixins,
+	    DuplicateClassArray(clsPtr->numMixins, clsPtr->mixins));
 
     for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(&clsPtr->methods, &search);
 	    hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
@@ -240,10 +240,10 @@ Tcl_CopyObjectInstance(Tcl_Interp *interp, Object *oPtr,
 	return NULL;
     }
 
-    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(&oPtr->methods, &search);
+    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(oPtr->methods, &search);
 	    hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
 	CopyObjectMethod(interp, copyPtr, (Method *) Tcl_GetHashValue(hPtr),
-		(Tcl_Obj *) Tcl_GetHashKey(&oPtr->methods, hPtr));
+		(Tcl_Obj *) Tcl_GetHashKey(oPtr->methods, hPtr));
     }
 
     /*
@@ -251,13 +251,8 @@ Tcl_CopyObjectInstance(Tcl_Interp *interp, Object *oPtr,
      * instances, so mixing that class in does not link it a second time.
      */
 
-    copyPtr->mixins = DuplicateArray(oPtr->numMixins, oPtr->mixins);
-    copyPtr->numMixins = oPtr->numMixins;
-    for (int i = 0; i < copyPtr->numMixins; i++) {
-	if (copyPtr->mixins[i] != copyPtr->selfClass) {
-	    LinkInstance(copyPtr, copyPtr->mixins[i]);
-	}
-    }
+    SetObjectMixins(copyPtr, oPtr->numMixins,
+	    DuplicateClassArray(oPtr->numMixins, oPtr->mixins));
 
     CopyFilterNames(oPtr->numFilters, oPtr->filters, &copyPtr->numFilters,
 	    &copyPtr->filters);

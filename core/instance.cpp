@@ -235,13 +235,14 @@ Tcl_NewObjectInstance(Tcl_Interp *interp, Class *clsPtr, const char *name,
 	Tcl_DStringFree(&fullName);
     }
     oPtr->selfClass = clsPtr;
-    LinkInstance(oPtr, clsPtr);
+    LinkInstance(oPtr, clsPtr, &oPtr->classListing);
 
     if (VeskIsReachable(fPtr->classClass, clsPtr)) {
 	Class *newClsPtr = MakeClass(interp, oPtr, fPtr);
 
 	oPtr->selfClass = clsPtr;
-	LinkSubclass(newClsPtr, fPtr->objectClass);
+	LinkSubclass(newClsPtr, fPtr->objectClass,
+		ClassArrayListings(newClsPtr->superclasses, 1));
     }
 
     if (objc >= 0 && RunConstructors(interp, oPtr, objc, objv, skip)

@@ -1,10 +1,12 @@
 /*
  * records.cpp --
  *
- *	The per-interpreter Foundation lookup and the six helpers that keep the
+ *	The per-interpreter Foundation lookup and the helpers that keep the
  *	paired lists of the class graph in step. The three growable arrays
- *	(instances, subclasses, mixinUsers) grow by eight entries, never shrink,
- *	and lose an entry by moving the last one into its slot.
+ *	(instances, subclasses, mixinUsers) start at eight entries and double,
+ *	never shrink, and lose an entry by moving the last one into its slot;
+ *	each member keeps its listing (where it is in the array), so that
+ *	linking and unlinking take constant time.
  */
 
 #include "veskPrivate.h"
@@ -75,83 +77,333 @@ LiveSystemNamespace(Tcl_Interp *interp, Tcl_Namespace *nsPtr,
 }
 
 /*
- * Appends elemPtr to a growable array of pointers. No duplicate check: an
- * element appended twice is listed twice.
+ * The arrays of classes that a record is listed under (an object's mixins,
+ * a class's superclasses and mixins) are allocated by NewClassArray with one
+ * listing per entry behind the class pointers: 1 + the index at which the
+ * record appears in that class's growable array, or 0 while it is not
+ * listed there. The listing makes every removal a constant-time operation
+ * whatever the size of the array, which a teardown of many objects or
+ * classes in any order relies on.
  */
 
-template <typename T>
-static void
-AppendToGrowable(int *numPtr, int *sizePtr, T ***arrayPtr, T *elemPtr)
+Class **
+NewClassArray(int count)
 {
-    if (*numPtr >= *sizePtr) {
-	*sizePtr += 8;
-	if (*sizePtr == 8) {
-	    *arrayPtr = (T **) VeskAlloc(sizeof(T *) * 8);
-	} else {
-	    *arrayPtr = (T **) VeskRealloc(*arrayPtr,
-		    sizeof(T *) * (size_t) *sizePtr);
-	}
+    if (count == 0) {
+	return NULL;
     }
-    (*arrayPtr)[(*numPtr)++] = elemPtr;
+    size_t size = (sizeof(Class *) + sizeof(int)) * (size_t) count;
+    Class **array = (Class **) VeskAlloc(size);
+
+    memset(array, 0, size);
+    return array;
+}
+
+int *
+ClassArrayListings(Class **array, int count)
+{
+    return (array == NULL) ? NULL : (int *) (array + count);
 }
 
 /*
- * Removes the first occurrence of elemPtr; the old last entry takes its slot
- * and the capacity stays.
+ * Where a member listed at index+1 == listing in one of the growable arrays
+ * of clsPtr keeps that listing: an object's own class listing or the one of
+ * one of its per-object mixins, a class's listing under one of its
+ * superclasses or class mixins. Listings are unique within one array, so
+ * the number finds the one entry even when the member is listed several
+ * times.
+ */
+
+static int *
+FindListing(int count, Class **array, Class *clsPtr, int listing)
+{
+    int *listings = ClassArrayListings(array, count);
+
+    for (int i = 0; i < count; i++) {
+	if (array[i] == clsPtr && listings[i] == listing) {
+	    return &listings[i];
+	}
+    }
+    Tcl_Panic("a listed record does not know its listing");
+    return NULL;
+}
+
+static int *
+InstanceListing(Object *oPtr, Class *clsPtr, int listing)
+{
+    if (oPtr->selfClass == clsPtr && oPtr->classListing == listing) {
+	return &oPtr->classListing;
+    }
+    return FindListing(oPtr->numMixins, oPtr->mixins, clsPtr, listing);
+}
+
+static int *
+SubclassListing(Class *subPtr, Class *superPtr, int listing)
+{
+    return FindListing(subPtr->numSuperclasses, subPtr->superclasses,
+	    superPtr, listing);
+}
+
+static int *
+MixinUserListing(Class *userPtr, Class *mixinPtr, int listing)
+{
+    return FindListing(userPtr->numMixins, userPtr->mixins, mixinPtr,
+	    listing);
+}
+
+/*
+ * Appends elemPtr to a growable array and records where in *listingPtr.
+ * The capacity doubles from eight, so appending N entries costs O(N).
  */
 
 template <typename T>
 static void
-RemoveFromGrowable(int *numPtr, T **array, T *elemPtr)
+AppendToGrowable(int *numPtr, int *sizePtr, T ***arrayPtr, T *elemPtr,
+	int *listingPtr)
 {
+    assert(*listingPtr == 0);
+    if (*numPtr >= *sizePtr) {
+	*sizePtr = (*sizePtr == 0) ? 8 : 2 * *sizePtr;
+	*arrayPtr = (T **) VeskRealloc(*arrayPtr,
+		sizeof(T *) * (size_t) *sizePtr);
+    }
+    (*arrayPtr)[(*numPtr)++] = elemPtr;
+    *listingPtr = *numPtr;
+}
+
+/*
+ * Removes the entry *listingPtr names, if any, and clears the listing; the
+ * old last entry takes the freed slot and its listing follows it. The
+ * capacity stays.
+ */
+
+template <typename T>
+static void
+RemoveFromGrowable(int *numPtr, T **array, T *elemPtr, int *listingPtr,
+	Class *clsPtr, int *(*listingOf)(T *, Class *, int))
+{
+    int index = *listingPtr - 1;
+
+    if (index < 0) {
+	return;
+    }
+    assert(index < *numPtr && array[index] == elemPtr);
+    (void) elemPtr;
+    *listingPtr = 0;
+
+    int last = --*numPtr;
+
+    if (index < last) {
+	T *movedPtr = array[last];
+
+	array[index] = movedPtr;
+	*listingOf(movedPtr, clsPtr, last + 1) = index + 1;
+    }
+    array[last] = NULL;
+}
+
+void
+LinkInstance(Object *oPtr, Class *clsPtr, int *listingPtr)
+{
+    AppendToGrowable(&clsPtr->numInstances, &clsPtr->sizeInstances,
+	    &clsPtr->instances, oPtr, listingPtr);
+}
+
+void
+UnlinkInstance(Object *oPtr, Class *clsPtr, int *listingPtr)
+{
+    RemoveFromGrowable(&clsPtr->numInstances, clsPtr->instances, oPtr,
+	    listingPtr, clsPtr, InstanceListing);
+}
+
+void
+LinkSubclass(Class *subPtr, Class *superPtr, int *listingPtr)
+{
+    AppendToGrowable(&superPtr->numSubclasses, &superPtr->sizeSubclasses,
+	    &superPtr->subclasses, subPtr, listingPtr);
+}
+
+void
+UnlinkSubclass(Class *subPtr, Class *superPtr, int *listingPtr)
+{
+    RemoveFromGrowable(&superPtr->numSubclasses, superPtr->subclasses,
+	    subPtr, listingPtr, superPtr, SubclassListing);
+}
+
+void
+LinkMixinUser(Class *userPtr, Class *mixinPtr, int *listingPtr)
+{
+    AppendToGrowable(&mixinPtr->numMixinUsers, &mixinPtr->sizeMixinUsers,
+	    &mixinPtr->mixinUsers, userPtr, listingPtr);
+}
+
+void
+UnlinkMixinUser(Class *userPtr, Class *mixinPtr, int *listingPtr)
+{
+    RemoveFromGrowable(&mixinPtr->numMixinUsers, mixinPtr->mixinUsers,
+	    userPtr, listingPtr, mixinPtr, MixinUserListing);
+}
+
+/*
+ * The listings a record has under clsPtr in a counted array of classes are
+ * cleared; the record no longer appears in clsPtr's array.
+ */
+
+static void
+ForgetListings(int count, Class **array, Class *clsPtr)
+{
+    int *listings = ClassArrayListings(array, count);
+
+    for (int i = 0; i < count; i++) {
+	if (array[i] == clsPtr) {
+	    listings[i] = 0;
+	}
+    }
+}
+
+/*
+ * Takes a growable array from its class: the class is left with an empty
+ * one, and every member forgets its listings in it, so that a member
+ * unlinking itself later (while the cascade destroys it, say) finds nothing
+ * to remove. The caller owns and frees the returned array.
+ */
+
+template <typename T>
+static T **
+DetachGrowable(int *numPtr, int *sizePtr, T ***arrayPtr, int *countPtr,
+	Class *clsPtr, void (*forget)(T *, Class *))
+{
+    T **array = *arrayPtr;
+
+    *countPtr = *numPtr;
     for (int i = 0; i < *numPtr; i++) {
-	if (array[i] == elemPtr) {
-	    --*numPtr;
-	    if (i < *numPtr) {
-		array[i] = array[*numPtr];
-	    }
-	    array[*numPtr] = NULL;
-	    return;
+	forget(array[i], clsPtr);
+    }
+    *numPtr = 0;
+    *sizePtr = 0;
+    *arrayPtr = NULL;
+    return array;
+}
+
+static void
+ForgetInstance(Object *oPtr, Class *clsPtr)
+{
+    if (oPtr->selfClass == clsPtr) {
+	oPtr->classListing = 0;
+    }
+    ForgetListings(oPtr->numMixins, oPtr->mixins, clsPtr);
+}
+
+static void
+ForgetSubclass(Class *subPtr, Class *superPtr)
+{
+    ForgetListings(subPtr->numSuperclasses, subPtr->superclasses, superPtr);
+}
+
+static void
+ForgetMixinUser(Class *userPtr, Class *mixinPtr)
+{
+    ForgetListings(userPtr->numMixins, userPtr->mixins, mixinPtr);
+}
+
+Object **
+DetachInstances(Class *clsPtr, int *countPtr)
+{
+    return DetachGrowable(&clsPtr->numInstances, &clsPtr->sizeInstances,
+	    &clsPtr->instances, countPtr, clsPtr, ForgetInstance);
+}
+
+Class **
+DetachSubclasses(Class *clsPtr, int *countPtr)
+{
+    return DetachGrowable(&clsPtr->numSubclasses, &clsPtr->sizeSubclasses,
+	    &clsPtr->subclasses, countPtr, clsPtr, ForgetSubclass);
+}
+
+Class **
+DetachMixinUsers(Class *clsPtr, int *countPtr)
+{
+    return DetachGrowable(&clsPtr->numMixinUsers, &clsPtr->sizeMixinUsers,
+	    &clsPtr->mixinUsers, countPtr, clsPtr, ForgetMixinUser);
+}
+
+/*
+ * Whole-relation changes. Each takes ownership of an array made by
+ * NewClassArray (NULL when count is 0), unlinks the record from the classes
+ * of the array it replaces, frees that one and links the record into the
+ * new classes. An object is listed among the instances of each per-object
+ * mixin other than its own class, where it is listed already.
+ */
+
+template <typename T>
+static void
+ReplaceClassArray(T *recordPtr, int *numPtr, Class ***arrayPtr, int count,
+	Class **array, void (*unlink)(T *, Class *, int *),
+	void (*link)(T *, Class *, int *), Class *unlistedPtr)
+{
+    int *listings = ClassArrayListings(*arrayPtr, *numPtr);
+
+    for (int i = 0; i < *numPtr; i++) {
+	unlink(recordPtr, (*arrayPtr)[i], &listings[i]);
+    }
+    if (*arrayPtr != NULL) {
+	VeskFree(*arrayPtr);
+    }
+    *arrayPtr = array;
+    *numPtr = count;
+    listings = ClassArrayListings(array, count);
+    for (int i = 0; i < count; i++) {
+	if (array[i] != unlistedPtr) {
+	    link(recordPtr, array[i], &listings[i]);
 	}
     }
 }
 
 void
-LinkInstance(Object *oPtr, Class *clsPtr)
+SetObjectMixins(Object *oPtr, int count, Class **mixins)
 {
-    AppendToGrowable(&clsPtr->numInstances, &clsPtr->sizeInstances,
-	    &clsPtr->instances, oPtr);
+    ReplaceClassArray(oPtr, &oPtr->numMixins, &oPtr->mixins, count, mixins,
+	    UnlinkInstance, LinkInstance, oPtr->selfClass);
 }
 
 void
-UnlinkInstance(Object *oPtr, Class *clsPtr)
+SetClassMixins(Class *clsPtr, int count, Class **mixins)
 {
-    RemoveFromGrowable(&clsPtr->numInstances, clsPtr->instances, oPtr);
+    ReplaceClassArray(clsPtr, &clsPtr->numMixins, &clsPtr->mixins, count,
+	    mixins, UnlinkMixinUser, LinkMixinUser, NULL);
 }
 
 void
-LinkSubclass(Class *subPtr, Class *superPtr)
+SetSuperclasses(Class *clsPtr, int count, Class **supers)
 {
-    AppendToGrowable(&superPtr->numSubclasses, &superPtr->sizeSubclasses,
-	    &superPtr->subclasses, subPtr);
+    ReplaceClassArray(clsPtr, &clsPtr->numSuperclasses,
+	    &clsPtr->superclasses, count, supers, UnlinkSubclass,
+	    LinkSubclass, NULL);
 }
 
-void
-UnlinkSubclass(Class *subPtr, Class *superPtr)
-{
-    RemoveFromGrowable(&superPtr->numSubclasses, superPtr->subclasses, subPtr);
-}
+/*
+ * Gives an object another class. Mixins naming the new class lose their
+ * listings there (the class listing takes over), and mixins naming the old
+ * one gain theirs.
+ */
 
 void
-LinkMixinUser(Class *userPtr, Class *mixinPtr)
+SetObjectClass(Object *oPtr, Class *clsPtr)
 {
-    AppendToGrowable(&mixinPtr->numMixinUsers, &mixinPtr->sizeMixinUsers,
-	    &mixinPtr->mixinUsers, userPtr);
-}
+    int *listings = ClassArrayListings(oPtr->mixins, oPtr->numMixins);
+    Class *oldPtr = oPtr->selfClass;
 
-void
-UnlinkMixinUser(Class *userPtr, Class *mixinPtr)
-{
-    RemoveFromGrowable(&mixinPtr->numMixinUsers, mixinPtr->mixinUsers,
-	    userPtr);
+    for (int i = 0; i < oPtr->numMixins; i++) {
+	if (oPtr->mixins[i] == clsPtr) {
+	    UnlinkInstance(oPtr, clsPtr, &listings[i]);
+	}
+    }
+    UnlinkInstance(oPtr, oldPtr, &oPtr->classListing);
+    oPtr->selfClass = clsPtr;
+    LinkInstance(oPtr, clsPtr, &oPtr->classListing);
+    for (int i = 0; i < oPtr->numMixins; i++) {
+	if (oPtr->mixins[i] == oldPtr) {
+	    LinkInstance(oPtr, oldPtr, &listings[i]);
+	}
+    }
 }

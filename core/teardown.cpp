@@ -323,22 +323,17 @@ ObjectCommandDeleted(ClientData clientData)
 }
 
 /*
- * Detaches a growable array from its owner (so that changes made by the
- * cascade find it empty) and deletes the command of each element that is
- * not already dying. Elements are held while the cascade runs.
+ * Deletes the command of each element of an array detached from its class
+ * (so that changes made by the cascade find the class's array empty) that
+ * is not already dying, and frees the array. Elements are held while the
+ * cascade runs.
  */
 
 template <typename T>
 static void
-DestroyDetached(Tcl_Interp *interp, int *numPtr, int *sizePtr, T ***arrayPtr,
+DestroyDetached(Tcl_Interp *interp, int count, T **array,
 	bool (*isDying)(T *), Object *(*objectOf)(T *))
 {
-    int count = *numPtr;
-    T **array = *arrayPtr;
-
-    *numPtr = 0;
-    *sizePtr = 0;
-    *arrayPtr = NULL;
     for (int i = 0; i < count; i++) {
 	HoldRecord(array[i]);
     }
@@ -411,25 +406,26 @@ void
 ReleaseClassContents(Tcl_Interp *interp, Object *oPtr)
 {
     Class *clsPtr = oPtr->asClass;
+    int count;
+    Class **classes = DetachMixinUsers(clsPtr, &count);
 
-    DestroyDetached(interp, &clsPtr->numMixinUsers, &clsPtr->sizeMixinUsers,
-	    &clsPtr->mixinUsers, ClassDying, ObjectOfClass);
-    DestroyDetached(interp, &clsPtr->numSubclasses, &clsPtr->sizeSubclasses,
-	    &clsPtr->subclasses, ClassDying, ObjectOfClass);
-    DestroyDetached(interp, &clsPtr->numInstances, &clsPtr->sizeInstances,
-	    &clsPtr->instances, ObjectDying, ObjectItself);
+    DestroyDetached(interp, count, classes, ClassDying, ObjectOfClass);
+    classes = DetachSubclasses(clsPtr, &count);
+    DestroyDetached(interp, count, classes, ClassDying, ObjectOfClass);
+
+    Object **objects = DetachInstances(clsPtr, &count);
+
+    DestroyDetached(interp, count, objects, ObjectDying, ObjectItself);
     ReleaseFilters(&clsPtr->numFilters, &clsPtr->filters);
     ReleaseMetadataTable(&clsPtr->metadata);
 }
 
 /*
- * Releases every method of a methods table. The table is left empty and
- * valid: a dying object whose namespace is kept by a running method may
- * still look methods up in its own table and its classes'.
+ * Releases every method of a methods table and deletes the table.
  */
 
 static void
-ReleaseMethodTable(Tcl_HashTable *tablePtr)
+ReleaseMethods(Tcl_HashTable *tablePtr)
 {
     Tcl_HashSearch search;
 
@@ -438,7 +434,31 @@ ReleaseMethodTable(Tcl_HashTable *tablePtr)
 	VeskReleaseMethod((Method *) Tcl_GetHashValue(hPtr));
     }
     Tcl_DeleteHashTable(tablePtr);
-    Tcl_InitObjHashTable(tablePtr);
+}
+
+/*
+ * The tables are left empty and valid: a dying object whose namespace is
+ * kept by a running method may still look methods up in its own table and
+ * its classes'. An object goes back to the shared empty table.
+ */
+
+static void
+ReleaseClassMethods(Class *clsPtr)
+{
+    ReleaseMethods(&clsPtr->methods);
+    Tcl_InitObjHashTable(&clsPtr->methods);
+}
+
+static void
+ReleaseObjectMethods(Object *oPtr)
+{
+    Tcl_HashTable *tablePtr = oPtr->methods;
+
+    if (tablePtr != EmptyMethodTable()) {
+	oPtr->methods = EmptyMethodTable();
+	ReleaseMethods(tablePtr);
+	VeskFree(tablePtr);
+    }
 }
 
 /*
@@ -479,25 +499,10 @@ ReleaseChainCache(Tcl_HashTable **tablePtrPtr)
 static void
 ReleaseObjectTables(Object *oPtr)
 {
-    ReleaseMethodTable(&oPtr->methods);
+    ReleaseObjectMethods(oPtr);
     ReleaseChainCache(&oPtr->publicChainCache);
     ReleaseChainCache(&oPtr->privateChainCache);
     ReleaseMetadataTable(&oPtr->metadata);
-}
-
-/*
- * Frees a growable array and empties its count and capacity.
- */
-
-template <typename T>
-static void
-FreeGrowable(int *numPtr, int *sizePtr, T ***arrayPtr)
-{
-    if (*arrayPtr != NULL) {
-	VeskFree(*arrayPtr);
-	*arrayPtr = NULL;
-    }
-    *numPtr = *sizePtr = 0;
 }
 
 /*
@@ -526,7 +531,7 @@ FreeClassRecord(char *blockPtr)
     Class *clsPtr = (Class *) blockPtr;
     Object *oPtr = clsPtr->object;
 
-    ReleaseMethodTable(&clsPtr->methods);
+    ReleaseClassMethods(clsPtr);
     ReleaseMetadataTable(&clsPtr->metadata);
     VeskFree(blockPtr);
     LetGoRecord(oPtr);
@@ -544,30 +549,35 @@ DismantleClass(Foundation *fPtr, Class *clsPtr)
     ReleaseMetadataTable(&clsPtr->metadata);
     clsPtr->flags |= CLS_DYING;
     ReleaseFilters(&clsPtr->numFilters, &clsPtr->filters);
+    int *listings = ClassArrayListings(clsPtr->mixins, clsPtr->numMixins);
+
     for (int i = 0; i < clsPtr->numMixins; i++) {
-	if (!(clsPtr->mixins[i]->flags & CLS_DYING)) {
-	    UnlinkMixinUser(clsPtr, clsPtr->mixins[i]);
-	}
+	UnlinkMixinUser(clsPtr, clsPtr->mixins[i], &listings[i]);
     }
     ReleaseClassArray(&clsPtr->numMixins, &clsPtr->mixins);
+    listings = ClassArrayListings(clsPtr->superclasses,
+	    clsPtr->numSuperclasses);
     for (int i = 0; i < clsPtr->numSuperclasses; i++) {
-	if (!(clsPtr->superclasses[i]->flags & CLS_DYING)) {
-	    UnlinkSubclass(clsPtr, clsPtr->superclasses[i]);
-	}
+	UnlinkSubclass(clsPtr, clsPtr->superclasses[i], &listings[i]);
     }
     ReleaseClassArray(&clsPtr->numSuperclasses, &clsPtr->superclasses);
-    FreeGrowable(&clsPtr->numSubclasses, &clsPtr->sizeSubclasses,
-	    &clsPtr->subclasses);
-    FreeGrowable(&clsPtr->numInstances, &clsPtr->sizeInstances,
-	    &clsPtr->instances);
-    FreeGrowable(&clsPtr->numMixinUsers, &clsPtr->sizeMixinUsers,
-	    &clsPtr->mixinUsers);
+
+    /*
+     * What the cascade left listed (nothing, unless a script linked a
+     * record to this class while it was dying) forgets its listings here.
+     */
+
+    int count;
+
+    VeskFree(DetachSubclasses(clsPtr, &count));
+    VeskFree(DetachInstances(clsPtr, &count));
+    VeskFree(DetachMixinUsers(clsPtr, &count));
     if (clsPtr->ancestors != NULL) {
 	VeskFree(clsPtr->ancestors);
 	clsPtr->ancestors = NULL;
     }
     clsPtr->numAncestors = 0;
-    ReleaseMethodTable(&clsPtr->methods);
+    ReleaseClassMethods(clsPtr);
     VeskReleaseMethod(clsPtr->constructor);
     clsPtr->constructor = NULL;
     VeskReleaseMethod(clsPtr->destructor);
@@ -639,11 +649,14 @@ ObjectNamespaceGone(ClientData clientData)
      */
 
     if (!(oPtr->flags & OBJ_IS_ROOT)) {
-	UnlinkInstance(oPtr, oPtr->selfClass);
+	UnlinkInstance(oPtr, oPtr->selfClass, &oPtr->classListing);
     }
     LetGoRecord(oPtr->selfClass);
+
+    int *listings = ClassArrayListings(oPtr->mixins, oPtr->numMixins);
+
     for (int i = 0; i < oPtr->numMixins; i++) {
-	UnlinkInstance(oPtr, oPtr->mixins[i]);
+	UnlinkInstance(oPtr, oPtr->mixins[i], &listings[i]);
     }
     ReleaseClassArray(&oPtr->numMixins, &oPtr->mixins);
     ReleaseFilters(&oPtr->numFilters, &oPtr->filters);

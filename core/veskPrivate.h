@@ -170,15 +170,14 @@ struct Object {
     Tcl_Command myCommand;	/* Private "my", made inside the namespace;
 				 * NULL once deleted. */
     Class *selfClass;		/* The class of the object. */
-    Tcl_HashTable methods;	/* Per-object methods: name -> Method *. */
-    int numMixins;		/* Per-object mixins, in order. */
-    Class **mixins;
-    int numFilters;		/* Per-object filter names, each holding a */
-    Tcl_Obj **filters;		/* reference. */
+    Tcl_HashTable *methods;	/* Per-object methods: name -> Method *;
+				 * the shared EmptyMethodTable until the
+				 * first one is defined. */
+    Class **mixins;		/* Per-object mixins, in order, with the
+				 * object's listings (NewClassArray). */
+    Tcl_Obj **filters;		/* Per-object filter names, each holding a
+				 * reference. */
     Class *asClass;		/* Class record if this object is a class. */
-    int flags;			/* OBJ_DYING, OBJ_IS_ROOT, OBJ_IN_FILTER. */
-    int serial;			/* objectCounter right after allocation. */
-    int epoch;			/* Advanced by every per-object change. */
     Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
     Tcl_Obj *cachedName;	/* Fully qualified command name, or NULL;
 				 * checked against the command before use,
@@ -190,6 +189,14 @@ struct Object {
     Tcl_HashTable *privateChainCache;	/* The same for calls via "my". */
     Object *nextDeletionPtr;	/* Queue of namespace deletions waiting
 				 * for an outer one (core/teardown.cpp). */
+    int numMixins;
+    int numFilters;
+    int flags;			/* OBJ_DYING, OBJ_DELETE_PENDING,
+				 * OBJ_IS_ROOT, OBJ_IN_FILTER. */
+    int serial;			/* objectCounter right after allocation. */
+    int epoch;			/* Advanced by every per-object change. */
+    int classListing;		/* Where selfClass lists the object among
+				 * its instances: index + 1, or 0. */
     int refCount;		/* Holds (see RecordHold): one for the
 				 * namespace until ObjectNamespaceGone, one
 				 * for the class record of a class until the
@@ -209,7 +216,7 @@ struct Class {
     Object *object;		/* The object that is this class. */
     int flags;			/* CLS_DYING. */
     int numSuperclasses;	/* Direct superclasses, in declaration */
-    Class **superclasses;	/* order. */
+    Class **superclasses;	/* order (NewClassArray). */
     int numSubclasses;		/* Growable: classes having this one among */
     int sizeSubclasses;		/* their superclasses. */
     Class **subclasses;
@@ -218,13 +225,16 @@ struct Class {
     Object **instances;
     int numFilters;		/* Class filter names, each holding a */
     Tcl_Obj **filters;		/* reference. */
-    int numMixins;		/* Class mixins, in order. */
+    int numMixins;		/* Class mixins, in order (NewClassArray). */
     Class **mixins;
     int numMixinUsers;		/* Growable: classes mixing this one in. */
     int sizeMixinUsers;
     Class **mixinUsers;
-    int numAncestors;		/* Every class above this one, owned by the */
-    Class **ancestors;		/* call-chain code. */
+    int numAncestors;		/* For a class with several superclasses:
+				 * every class above it, owned by the */
+    Class **ancestors;		/* call-chain code; above a class with one
+				 * superclass are that one and what is
+				 * above it. */
     int ancestorsEpoch;		/* Foundation epoch when ancestors were
 				 * computed. */
     Tcl_HashTable methods;	/* Class methods: name -> Method *. */
@@ -352,19 +362,40 @@ typedef struct CoreMethodEntry {
 } CoreMethodEntry;
 
 /*
- * Records: core/foundation.cpp, core/lists.cpp.
+ * Records and the class graph's lists: core/records.cpp. A counted array
+ * of classes that its owner is listed under (an object's mixins, a class's
+ * superclasses and mixins) is made by NewClassArray and carries the
+ * owner's listings behind its entries (ClassArrayListings).
  */
 
 VESK_INTERNAL Foundation *GetFoundation(Tcl_Interp *interp);
 VESK_INTERNAL void	ForgetFoundation(Tcl_Interp *interp);
 VESK_INTERNAL Tcl_Namespace *LiveSystemNamespace(Tcl_Interp *interp,
 			    Tcl_Namespace *nsPtr, const char *name);
-VESK_INTERNAL void	LinkInstance(Object *oPtr, Class *clsPtr);
-VESK_INTERNAL void	UnlinkInstance(Object *oPtr, Class *clsPtr);
-VESK_INTERNAL void	LinkSubclass(Class *subPtr, Class *superPtr);
-VESK_INTERNAL void	UnlinkSubclass(Class *subPtr, Class *superPtr);
-VESK_INTERNAL void	LinkMixinUser(Class *userPtr, Class *mixinPtr);
-VESK_INTERNAL void	UnlinkMixinUser(Class *userPtr, Class *mixinPtr);
+VESK_INTERNAL Class **	NewClassArray(int count);
+VESK_INTERNAL int *	ClassArrayListings(Class **array, int count);
+VESK_INTERNAL void	LinkInstance(Object *oPtr, Class *clsPtr,
+			    int *listingPtr);
+VESK_INTERNAL void	UnlinkInstance(Object *oPtr, Class *clsPtr,
+			    int *listingPtr);
+VESK_INTERNAL void	LinkSubclass(Class *subPtr, Class *superPtr,
+			    int *listingPtr);
+VESK_INTERNAL void	UnlinkSubclass(Class *subPtr, Class *superPtr,
+			    int *listingPtr);
+VESK_INTERNAL void	LinkMixinUser(Class *userPtr, Class *mixinPtr,
+			    int *listingPtr);
+VESK_INTERNAL void	UnlinkMixinUser(Class *userPtr, Class *mixinPtr,
+			    int *listingPtr);
+VESK_INTERNAL Object **	DetachInstances(Class *clsPtr, int *countPtr);
+VESK_INTERNAL Class **	DetachSubclasses(Class *clsPtr, int *countPtr);
+VESK_INTERNAL Class **	DetachMixinUsers(Class *clsPtr, int *countPtr);
+VESK_INTERNAL void	SetObjectMixins(Object *oPtr, int count,
+			    Class **mixins);
+VESK_INTERNAL void	SetClassMixins(Class *clsPtr, int count,
+			    Class **mixins);
+VESK_INTERNAL void	SetSuperclasses(Class *clsPtr, int count,
+			    Class **supers);
+VESK_INTERNAL void	SetObjectClass(Object *oPtr, Class *clsPtr);
 
 /*
  * Allocation and lookup: core/alloc.cpp.
@@ -472,6 +503,8 @@ VESK_INTERNAL extern const MethodType forwardMethodType;
 VESK_INTERNAL VeskMethodCallProc NRInvokeProcMethod;
 VESK_INTERNAL VeskMethodCallProc NRInvokeForwardMethod;
 VESK_INTERNAL void	VeskReleaseMethod(Method *mPtr);
+VESK_INTERNAL Tcl_HashTable *EmptyMethodTable(void);
+VESK_INTERNAL Tcl_HashTable *ObjectMethodTable(Object *oPtr);
 VESK_INTERNAL Method *	VeskMethodRecord(Tcl_HashTable *tablePtr,
 			    Tcl_Obj *nameObj, int *isNewPtr);
 VESK_INTERNAL void	VeskAddCoreMethod(Tcl_Interp *interp, Class *clsPtr,

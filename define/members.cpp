@@ -89,13 +89,15 @@ DefineDestructorCmd(ClientData, Tcl_Interp *interp, int objc,
 }
 
 /*
- * The methods table of the target: the object's own, or its class's.
+ * The methods table of the target, for adding or removing entries: the
+ * object's own (made now if it still has the shared empty one), or its
+ * class's.
  */
 
 static Tcl_HashTable *
 TargetMethods(Object *oPtr, int perObject)
 {
-    return perObject ? &oPtr->methods : &oPtr->asClass->methods;
+    return perObject ? ObjectMethodTable(oPtr) : &oPtr->asClass->methods;
 }
 
 int

@@ -73,21 +73,6 @@ DefineFilterCmd(ClientData clientData, Tcl_Interp *interp, int objc,
     return TCL_OK;
 }
 
-/*
- * Counts how often clsPtr is listed in the object's per-object mixins.
- */
-
-static int
-CountMixin(Object *oPtr, Class *clsPtr)
-{
-    int count = 0;
-
-    for (int i = 0; i < oPtr->numMixins; i++) {
-	count += (oPtr->mixins[i] == clsPtr);
-    }
-    return count;
-}
-
 int
 DefineMixinCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const *objv)
@@ -102,9 +87,7 @@ DefineMixinCmd(ClientData clientData, Tcl_Interp *interp, int objc,
     int numMixins = objc - 1;
     Class **mixins = NULL;
 
-    if (numMixins > 0) {
-	mixins = (Class **) VeskAlloc(sizeof(Class *) * numMixins);
-    }
+    mixins = NewClassArray(numMixins);
     for (int i = 0; i < numMixins; i++) {
 	Object *mixinPtr = GetLiveObject(interp, objv[i + 1]);
 
@@ -139,42 +122,9 @@ DefineMixinCmd(ClientData clientData, Tcl_Interp *interp, int objc,
     }
 
     if (perObject) {
-	/*
-	 * The object is listed among the instances of each mixin other than
-	 * its own class, where it is listed already.
-	 */
-
-	Class *selfClass = oPtr->selfClass;
-
-	for (int i = 0; i < oPtr->numMixins; i++) {
-	    if (oPtr->mixins[i] != selfClass) {
-		UnlinkInstance(oPtr, oPtr->mixins[i]);
-	    }
-	}
-	if (oPtr->mixins != NULL) {
-	    VeskFree(oPtr->mixins);
-	}
-	oPtr->mixins = mixins;
-	oPtr->numMixins = numMixins;
-	for (int i = 0; i < numMixins; i++) {
-	    if (mixins[i] != selfClass) {
-		LinkInstance(oPtr, mixins[i]);
-	    }
-	}
+	SetObjectMixins(oPtr, numMixins, mixins);
     } else {
-	Class *clsPtr = oPtr->asClass;
-
-	for (int i = 0; i < clsPtr->numMixins; i++) {
-	    UnlinkMixinUser(clsPtr, clsPtr->mixins[i]);
-	}
-	if (clsPtr->mixins != NULL) {
-	    VeskFree(clsPtr->mixins);
-	}
-	clsPtr->mixins = mixins;
-	clsPtr->numMixins = numMixins;
-	for (int i = 0; i < numMixins; i++) {
-	    LinkMixinUser(clsPtr, mixins[i]);
-	}
+	SetClassMixins(oPtr->asClass, numMixins, mixins);
     }
     AdvanceDefineEpoch(interp, oPtr, perObject);
     return TCL_OK;
@@ -210,7 +160,7 @@ DefineSuperclassCmd(ClientData, Tcl_Interp *interp, int objc,
 
     Class *clsPtr = oPtr->asClass;
     int numSupers = objc - 1;
-    Class **supers = (Class **) VeskAlloc(sizeof(Class *) * numSupers);
+    Class **supers = NewClassArray(numSupers);
 
     for (int i = 0; i < numSupers; i++) {
 	Object *superPtr = GetLiveObject(interp, objv[i + 1]);
@@ -249,46 +199,9 @@ DefineSuperclassCmd(ClientData, Tcl_Interp *interp, int objc,
 	supers[i] = superPtr->asClass;
     }
 
-    for (int i = 0; i < clsPtr->numSuperclasses; i++) {
-	UnlinkSubclass(clsPtr, clsPtr->superclasses[i]);
-    }
-    if (clsPtr->superclasses != NULL) {
-	VeskFree(clsPtr->superclasses);
-    }
-    clsPtr->superclasses = supers;
-    clsPtr->numSuperclasses = numSupers;
-    for (int i = 0; i < numSupers; i++) {
-	LinkSubclass(clsPtr, supers[i]);
-    }
+    SetSuperclasses(clsPtr, numSupers, supers);
     fPtr->epoch++;
     return TCL_OK;
-}
-
-/*
- * How many times an object must be listed among the instances of clsPtr:
- * once for its own class, else once for each time it mixes the class in.
- */
-
-static int
-ListingsDue(Object *oPtr, Class *clsPtr)
-{
-    return (clsPtr == oPtr->selfClass) ? 1 : CountMixin(oPtr, clsPtr);
-}
-
-/*
- * Brings the number of listings of oPtr in the instances of clsPtr from
- * "from" to "to".
- */
-
-static void
-AdjustListings(Object *oPtr, Class *clsPtr, int from, int to)
-{
-    for (; from > to; from--) {
-	UnlinkInstance(oPtr, clsPtr);
-    }
-    for (; from < to; from++) {
-	LinkInstance(oPtr, clsPtr);
-    }
 }
 
 int
@@ -347,24 +260,17 @@ DefineSelfClassCmd(ClientData, Tcl_Interp *interp, int objc,
 	return TCL_ERROR;
     }
 
-    Class *oldPtr = oPtr->selfClass;
-
-    if (newPtr == oldPtr) {
+    if (newPtr == oPtr->selfClass) {
 	return TCL_OK;
     }
 
     /*
-     * Either class may also be one of the object's per-object mixins; the
-     * listings are recounted so that the object stays listed exactly as
-     * teardown expects to find it.
+     * Either class may also be one of the object's per-object mixins;
+     * SetObjectClass moves those listings too, so that the object stays
+     * listed exactly as teardown expects to find it.
      */
 
-    int oldListings = ListingsDue(oPtr, oldPtr);
-    int newListings = ListingsDue(oPtr, newPtr);
-
-    oPtr->selfClass = newPtr;
-    AdjustListings(oPtr, oldPtr, oldListings, ListingsDue(oPtr, oldPtr));
-    AdjustListings(oPtr, newPtr, newListings, ListingsDue(oPtr, newPtr));
+    SetObjectClass(oPtr, newPtr);
     AdvanceDefineEpoch(interp, oPtr, !isClass);
     return TCL_OK;
 }

@@ -8,8 +8,9 @@
  *	class's mixins, the mixins of the class's ancestors, the object itself
  *	and the class hierarchy, each method kept at its last position, with
  *	"unknown" standing in when the name is not found. Also here: the
- *	flattened ancestor lists of classes, the release of chains and the
- *	"Vesk method name" value type that lets a name value carry a chain.
+ *	ancestor sequences of classes (shared along single superclasses), the
+ *	release of chains and the "Vesk method name" value type that lets a
+ *	name value carry a chain.
  */
 
 #include "veskPrivate.h"
@@ -127,16 +128,54 @@ DupMethodNameRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
 }
 
 /*
- * Brings a class's flattened list of every class above it up to date. With
- * several superclasses the concatenated lists of the superclasses keep each
- * class only at its last position, so that a class shared by several
- * branches comes after all of them.
+ * The classes above a class, in order, are its superclass and the classes
+ * above that while it has exactly one superclass; a class with several
+ * superclasses keeps them in its flattened ancestors list instead, where
+ * the concatenated sequences of the superclasses keep each class only at
+ * its last position, so that a class shared by several branches comes
+ * after all of them. A chain of single superclasses thus shares one
+ * sequence and stores nothing, and only classes with several superclasses
+ * have a list of their own. The first class above clsPtr that has several
+ * superclasses, or the root (which has none), ends the single steps.
+ */
+
+static Class *
+EndOfSingleSteps(Class *clsPtr)
+{
+    while (clsPtr->numSuperclasses == 1) {
+	clsPtr = clsPtr->superclasses[0];
+    }
+    return clsPtr;
+}
+
+/*
+ * Calls visit on each class above clsPtr, in order.
+ */
+
+template <typename F>
+static void
+ForEachAncestor(Class *clsPtr, F visit)
+{
+    while (clsPtr->numSuperclasses == 1) {
+	clsPtr = clsPtr->superclasses[0];
+	visit(clsPtr);
+    }
+    for (int i = 0; i < clsPtr->numAncestors; i++) {
+	visit(clsPtr->ancestors[i]);
+    }
+}
+
+/*
+ * Brings the ancestors lists that the sequence above clsPtr uses up to
+ * date: the one of the first class above it with several superclasses,
+ * and recursively those its own superclasses' sequences use.
  */
 
 static void
 ComputeAncestors(Foundation *fPtr, Class *clsPtr)
 {
-    if (clsPtr == fPtr->objectClass || clsPtr->ancestorsEpoch == fPtr->epoch) {
+    clsPtr = EndOfSingleSteps(clsPtr);
+    if (clsPtr->numSuperclasses == 0 || clsPtr->ancestorsEpoch == fPtr->epoch) {
 	return;
     }
     if (clsPtr->numAncestors != 0) {
@@ -147,46 +186,47 @@ ComputeAncestors(Foundation *fPtr, Class *clsPtr)
 
     int total = 0;
     for (int i = 0; i < clsPtr->numSuperclasses; i++) {
-	ComputeAncestors(fPtr, clsPtr->superclasses[i]);
-	total += 1 + clsPtr->superclasses[i]->numAncestors;
+	Class *superPtr = clsPtr->superclasses[i];
+
+	ComputeAncestors(fPtr, superPtr);
+	total++;
+	ForEachAncestor(superPtr, [&total](Class *) { total++; });
     }
 
-    if (total > 0) {
-	Class **list = (Class **) VeskAlloc(total * sizeof(Class *));
-	int length = 0;
+    Class **list = (Class **) VeskAlloc(total * sizeof(Class *));
+    int length = 0;
 
-	for (int i = 0; i < clsPtr->numSuperclasses; i++) {
-	    Class *superPtr = clsPtr->superclasses[i];
+    for (int i = 0; i < clsPtr->numSuperclasses; i++) {
+	Class *superPtr = clsPtr->superclasses[i];
 
-	    list[length++] = superPtr;
-	    for (int j = 0; j < superPtr->numAncestors; j++) {
-		list[length++] = superPtr->ancestors[j];
-	    }
-	}
-
-	if (clsPtr->numSuperclasses > 1) {
-	    /*
-	     * Compact in place: the slot written never lies after the one
-	     * read, and the search only reads slots after it.
-	     */
-
-	    int kept = 0;
-
-	    for (int i = 0; i < length; i++) {
-		int j = i + 1;
-
-		while (j < length && list[j] != list[i]) {
-		    j++;
-		}
-		if (j == length) {
-		    list[kept++] = list[i];
-		}
-	    }
-	    length = kept;
-	}
-	clsPtr->ancestors = list;
-	clsPtr->numAncestors = length;
+	list[length++] = superPtr;
+	ForEachAncestor(superPtr, [list, &length](Class *ancestorPtr) {
+	    list[length++] = ancestorPtr;
+	});
     }
+
+    /*
+     * Keep the last occurrence of each class: walking from the end, the
+     * first time a class is seen it is moved to the back of the kept run.
+     * The slot written never lies before the one read.
+     */
+
+    Tcl_HashTable seen;
+    int kept = length;
+
+    Tcl_InitHashTable(&seen, TCL_ONE_WORD_KEYS);
+    for (int i = length - 1; i >= 0; i--) {
+	int isNew;
+
+	Tcl_CreateHashEntry(&seen, (char *) list[i], &isNew);
+	if (isNew) {
+	    list[--kept] = list[i];
+	}
+    }
+    Tcl_DeleteHashTable(&seen);
+    memmove(list, list + kept, (length - kept) * sizeof(Class *));
+    clsPtr->ancestors = list;
+    clsPtr->numAncestors = length - kept;
     clsPtr->ancestorsEpoch = fPtr->epoch;
 }
 
@@ -273,7 +313,7 @@ SettleVisibility(int state, Method *mPtr)
 static int
 StartStateFor(Object *oPtr, Tcl_Obj *nameObj)
 {
-    return Tcl_FindHashEntry(&oPtr->methods, (char *) nameObj) != NULL
+    return Tcl_FindHashEntry(oPtr->methods, (char *) nameObj) != NULL
 	    ? SETTLED_ANY : 0;
 }
 
@@ -345,16 +385,14 @@ AddImplementations(ChainBuilder *bPtr, Tcl_Obj *nameObj, int isFilter,
 	AddClassMethods(bPtr, selfClass->mixins[i], nameObj, isFilter, state,
 		declarer);
     }
-    for (int i = 0; i < selfClass->numAncestors; i++) {
-	Class *ancestorPtr = selfClass->ancestors[i];
-
+    ForEachAncestor(selfClass, [=](Class *ancestorPtr) {
 	for (int j = 0; j < ancestorPtr->numMixins; j++) {
 	    AddClassMethods(bPtr, ancestorPtr->mixins[j], nameObj, isFilter,
 		    state, declarer);
 	}
-    }
+    });
 
-    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&oPtr->methods, (char *) nameObj);
+    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(oPtr->methods, (char *) nameObj);
     if (hPtr != NULL) {
 	AddMethodToChain(bPtr, (Method *) Tcl_GetHashValue(hPtr), isFilter,
 		declarer);
@@ -428,7 +466,7 @@ AddMethods(ChainBuilder *bPtr, Tcl_Obj *nameObj, int flags)
 {
     Object *oPtr = bPtr->chainPtr->object;
     int state = flags;
-    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&oPtr->methods, (char *) nameObj);
+    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(oPtr->methods, (char *) nameObj);
 
     if (hPtr != NULL) {
 	state = SettleVisibility(state, (Method *) Tcl_GetHashValue(hPtr));

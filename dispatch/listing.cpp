@@ -83,7 +83,7 @@ CollectMethodNames(Tcl_Interp *interp, Object *oPtr, int flags,
 
     Tcl_InitObjHashTable(&names);
     Tcl_InitHashTable(&seen, TCL_ONE_WORD_KEYS);
-    EnterTableNames(&oPtr->methods, &names);
+    EnterTableNames(oPtr->methods, &names);
     for (int i = 0; i < oPtr->numMixins; i++) {
 	EnterClassNames(oPtr->mixins[i], &seen, &names);
     }

@@ -82,7 +82,7 @@ InfoObjectDefinitionCmd(ClientData, Tcl_Interp *interp, int objc,
 	return TCL_ERROR;
     }
 
-    return InfoDescribeMethod(interp, &oPtr->methods, objv[2],
+    return InfoDescribeMethod(interp, oPtr->methods, objv[2],
 	    InfoMethodDefinition);
 }
 
@@ -112,7 +112,7 @@ InfoObjectForwardCmd(ClientData, Tcl_Interp *interp, int objc,
 	return TCL_ERROR;
     }
 
-    return InfoDescribeMethod(interp, &oPtr->methods, objv[2],
+    return InfoDescribeMethod(interp, oPtr->methods, objv[2],
 	    InfoMethodForward);
 }
 
@@ -274,7 +274,7 @@ InfoObjectMethodsCmd(ClientData, Tcl_Interp *interp, int objc,
     Tcl_Obj *listObj = Tcl_NewObj();
 
     if (!recurse) {
-	InfoAppendMethodNames(listObj, &oPtr->methods, mask);
+	InfoAppendMethodNames(listObj, oPtr->methods, mask);
     } else {
 	/*
 	 * The listing's mask bits have the values of the call flags: 0x1

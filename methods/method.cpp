@@ -151,11 +151,41 @@ DefineMethodRecord(Tcl_HashTable *tablePtr, Tcl_Obj *nameObj, int isPublic,
     return mPtr;
 }
 
+/*
+ * Most objects never get a method of their own, so each starts with the one
+ * empty, read-only table shared by all of them, and gets a table of its own
+ * when its first method is defined.
+ */
+
+Tcl_HashTable *
+EmptyMethodTable(void)
+{
+    static Tcl_HashTable *const emptyPtr = [] {
+	static Tcl_HashTable table;
+
+	Tcl_InitObjHashTable(&table);
+	return &table;
+    }();
+
+    assert(emptyPtr->numEntries == 0);
+    return emptyPtr;
+}
+
+Tcl_HashTable *
+ObjectMethodTable(Object *oPtr)
+{
+    if (oPtr->methods == EmptyMethodTable()) {
+	oPtr->methods = (Tcl_HashTable *) VeskAlloc(sizeof(Tcl_HashTable));
+	Tcl_InitObjHashTable(oPtr->methods);
+    }
+    return oPtr->methods;
+}
+
 Method *
 Tcl_NewMethod(Tcl_Interp *, Object *oPtr, Tcl_Obj *nameObj, int isPublic,
 	const MethodType *typePtr, ClientData clientData)
 {
-    Method *mPtr = DefineMethodRecord(&oPtr->methods, nameObj, isPublic,
+    Method *mPtr = DefineMethodRecord(ObjectMethodTable(oPtr), nameObj, isPublic,
 	    typePtr, clientData);
 
     mPtr->declaringObject = oPtr;

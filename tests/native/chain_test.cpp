@@ -17,6 +17,7 @@
 
 #include "fixture.h"
 #include <deque>
+#include <map>
 #include <functional>
 #include <vector>
 
@@ -72,36 +73,6 @@ ChainOn(Tcl_Obj *nameObj)
     return (CallChain *) nameObj->internalRep.twoPtrValue.ptr1;
 }
 
-/*
- * Growable-array edits of the back-links, as the list helpers make them.
- */
-
-template <typename T>
-void
-AppendTo(int &count, int &size, T **&array, T *item)
-{
-    if (count >= size) {
-	size += 8;
-	array = (T **) (array == nullptr ? VeskAlloc(size * sizeof(T *))
-		: VeskRealloc(array, size * sizeof(T *)));
-    }
-    array[count++] = item;
-}
-
-template <typename T>
-void
-RemoveFrom(int &count, T **array, T *item)
-{
-    for (int i = 0; i < count; i++) {
-	if (array[i] == item) {
-	    count--;
-	    array[i] = array[count];
-	    array[count] = nullptr;
-	    return;
-	}
-    }
-}
-
 template <typename T>
 T **
 NewArray(const std::vector<T *> &items)
@@ -111,6 +82,14 @@ NewArray(const std::vector<T *> &items)
     }
     T **array = (T **) VeskAlloc(items.size() * sizeof(T *));
     std::copy(items.begin(), items.end(), array);
+    return array;
+}
+
+Class **
+NewClasses(const std::vector<Class *> &classes)
+{
+    Class **array = NewClassArray((int) classes.size());
+    std::copy(classes.begin(), classes.end(), array);
     return array;
 }
 
@@ -224,55 +203,16 @@ public:
      * changes the definition commands make.
      */
     void SetSuperclasses(Class *clsPtr, const std::vector<Class *> &supers) {
-	for (int i = 0; i < clsPtr->numSuperclasses; i++) {
-	    Class *oldPtr = clsPtr->superclasses[i];
-	    RemoveFrom(oldPtr->numSubclasses, oldPtr->subclasses, clsPtr);
-	}
-	if (clsPtr->superclasses != nullptr) {
-	    VeskFree(clsPtr->superclasses);
-	}
-	clsPtr->superclasses = NewArray(supers);
-	clsPtr->numSuperclasses = (int) supers.size();
-	for (Class *superPtr : supers) {
-	    AppendTo(superPtr->numSubclasses, superPtr->sizeSubclasses,
-		    superPtr->subclasses, clsPtr);
-	}
+	::SetSuperclasses(clsPtr, (int) supers.size(),
+		NewClasses(supers));
 	fPtr->epoch++;
     }
     void SetMixins(Class *clsPtr, const std::vector<Class *> &mixins) {
-	for (int i = 0; i < clsPtr->numMixins; i++) {
-	    Class *oldPtr = clsPtr->mixins[i];
-	    RemoveFrom(oldPtr->numMixinUsers, oldPtr->mixinUsers, clsPtr);
-	}
-	if (clsPtr->mixins != nullptr) {
-	    VeskFree(clsPtr->mixins);
-	}
-	clsPtr->mixins = NewArray(mixins);
-	clsPtr->numMixins = (int) mixins.size();
-	for (Class *mixinPtr : mixins) {
-	    AppendTo(mixinPtr->numMixinUsers, mixinPtr->sizeMixinUsers,
-		    mixinPtr->mixinUsers, clsPtr);
-	}
+	SetClassMixins(clsPtr, (int) mixins.size(), NewClasses(mixins));
 	fPtr->epoch++;
     }
     void SetMixins(Object *oPtr, const std::vector<Class *> &mixins) {
-	for (int i = 0; i < oPtr->numMixins; i++) {
-	    Class *oldPtr = oPtr->mixins[i];
-	    if (oldPtr != oPtr->selfClass) {
-		RemoveFrom(oldPtr->numInstances, oldPtr->instances, oPtr);
-	    }
-	}
-	if (oPtr->mixins != nullptr) {
-	    VeskFree(oPtr->mixins);
-	}
-	oPtr->mixins = NewArray(mixins);
-	oPtr->numMixins = (int) mixins.size();
-	for (Class *mixinPtr : mixins) {
-	    if (mixinPtr != oPtr->selfClass) {
-		AppendTo(mixinPtr->numInstances, mixinPtr->sizeInstances,
-			mixinPtr->instances, oPtr);
-	    }
-	}
+	SetObjectMixins(oPtr, (int) mixins.size(), NewClasses(mixins));
 	oPtr->epoch++;
     }
     void SetFilters(Class *clsPtr, const std::vector<const char *> &names) {
@@ -517,6 +457,50 @@ TEST_F(DiamondTest, WholeChainWithFiltersAndMixins)
     ASSERT_NE(chainPtr, nullptr);
     EXPECT_EQ(Describe(chainPtr), expected);
     EXPECT_NE(chainPtr->entries, chainPtr->staticEntries);
+}
+
+/*
+ * Classes with one superclass share the sequence above it and keep no list
+ * of their own; a class with several superclasses keeps one, built from its
+ * superclasses' sequences, which may pass through single steps on the way.
+ * The order is observed through the mixins of the ancestors, which join the
+ * chain in ancestor order.
+ */
+
+TEST_F(ChainTest, SingleSuperclassChainsShareTheirAncestorSequence)
+{
+    std::map<std::string, Class *> c;
+    for (const char *name : {"A", "B", "C", "D", "E", "F", "G"}) {
+	c[name] = NewClass((std::string("::") + name).c_str());
+	Class *mixinPtr = NewClass((std::string("::M") + name).c_str());
+	Define(mixinPtr, "m");
+	SetMixins(c[name], {mixinPtr});
+    }
+    SetSuperclasses(c["B"], {c["A"]});
+    SetSuperclasses(c["C"], {c["B"]});
+    SetSuperclasses(c["D"], {c["A"]});
+    SetSuperclasses(c["E"], {c["C"], c["D"]});
+    SetSuperclasses(c["F"], {c["E"]});
+    SetSuperclasses(c["G"], {c["F"]});
+    Object *o = NewObject("::o", c["G"]);
+    Tcl_Obj *m = Name("m");
+
+    EXPECT_EQ(Ran(o, m), "MG.m MF.m ME.m MC.m MB.m MD.m MA.m");
+    std::vector<Class *> ancestors(c["E"]->ancestors,
+	    c["E"]->ancestors + c["E"]->numAncestors);
+    EXPECT_EQ(ancestors, (std::vector<Class *>{c["C"], c["B"], c["D"],
+	    c["A"], fPtr->objectClass}));
+    for (const char *name : {"A", "B", "C", "D", "F", "G"}) {
+	EXPECT_EQ(c[name]->numAncestors, 0) << name << " keeps no list";
+    }
+
+    /* A change below the shared part is seen by every class above. */
+    SetSuperclasses(c["C"], {c["D"]});
+    EXPECT_EQ(Ran(o, m), "MG.m MF.m ME.m MC.m MD.m MA.m");
+    ancestors.assign(c["E"]->ancestors,
+	    c["E"]->ancestors + c["E"]->numAncestors);
+    EXPECT_EQ(ancestors, (std::vector<Class *>{c["C"], c["D"], c["A"],
+	    fPtr->objectClass}));
 }
 
 TEST_F(ChainTest, EntriesBeyondTheRecordKeepTheirOrder)

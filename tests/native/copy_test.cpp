@@ -113,7 +113,7 @@ TEST_F(CopyTest, MethodsOfNativeTypesAndTheirVisibility)
     EXPECT_EQ(cloneCalls, 3);
     for (const auto &c : cases) {
 	SCOPED_TRACE(c.name);
-	Method *mPtr = Find(&copyPtr->methods, c.name);
+	Method *mPtr = Find(copyPtr->methods, c.name);
 
 	if (!c.copied) {
 	    EXPECT_EQ(mPtr, nullptr);
@@ -125,10 +125,10 @@ TEST_F(CopyTest, MethodsOfNativeTypesAndTheirVisibility)
 	EXPECT_EQ(mPtr->declaringObject, copyPtr);
 	EXPECT_EQ(mPtr->clientData, c.typePtr == NULL ? NULL
 		: c.shared ? (ClientData) &sourceData : (ClientData) &clonedData);
-	EXPECT_NE(mPtr, Find(&oPtr->methods, c.name));
+	EXPECT_NE(mPtr, Find(oPtr->methods, c.name));
     }
-    EXPECT_EQ(copyPtr->methods.numEntries,
-	    oPtr->methods.numEntries - 1);
+    EXPECT_EQ(copyPtr->methods->numEntries,
+	    oPtr->methods->numEntries - 1);
 }
 
 TEST_F(CopyTest, FlagsLoseTheStateBits)

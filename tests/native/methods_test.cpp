@@ -34,7 +34,7 @@ protected:
     Tcl_HashTable *
     TableOf(Owner owner)
     {
-	return owner == Owner::Object ? &classObj->methods
+	return owner == Owner::Object ? classObj->methods
 		: &fPtr->classClass->methods;
     }
 
