@@ -33,19 +33,17 @@ CreateObjectNamespace(Tcl_Interp *interp, const char *nsName, Object *oPtr)
  */
 
 static void
-SetObjectPath(Tcl_Interp *interp, Foundation *fPtr, Tcl_Namespace *nsPtr,
-	int isClass)
+SetObjectPath(Foundation *fPtr, Tcl_Namespace *nsPtr, int isClass)
 {
     Tcl_Namespace *path[2];
     int length = 0;
 
-    path[length] = LiveSystemNamespace(interp, fPtr->helpersNamespace,
-	    "::ka::Helpers");
+    path[length] = LiveSystemNamespace(fPtr->helpersNamespace);
     if (path[length] != NULL) {
 	length++;
     }
     if (isClass) {
-	path[length] = LiveSystemNamespace(interp, fPtr->kaNamespace, "::ka");
+	path[length] = LiveSystemNamespace(fPtr->kaNamespace);
 	if (path[length] != NULL) {
 	    length++;
 	}
@@ -96,7 +94,7 @@ MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
     oPtr->namespacePtr = nsPtr;
     oPtr->serial = fPtr->objectCounter;
 
-    SetObjectPath(interp, fPtr, nsPtr, 0);
+    SetObjectPath(fPtr, nsPtr, 0);
 
     oPtr->selfClass = fPtr->objectClass;
     oPtr->methods = EmptyMethodTable();
@@ -131,6 +129,19 @@ MakeObject(Tcl_Interp *interp, const char *cmdName, const char *nsName)
     oPtr->command = Tcl_NRCreateCommand(interp, Tcl_DStringValue(&buffer),
 	    PublicObjectCmd, PublicObjectNRCmd, oPtr, ObjectCommandDeleted);
 
+    /*
+     * A generated name, or a fully qualified one as the object system makes
+     * them, is the command's name as Tcl gives it back, so the object's name
+     * value can be made from it at once (ObjectNameValue checks it against
+     * the command at every use all the same).
+     */
+
+    if (cmdName == NULL || (cmdName[0] == ':' && cmdName[1] == ':')) {
+	oPtr->cachedName = Tcl_NewStringObj(Tcl_DStringValue(&buffer),
+		Tcl_DStringLength(&buffer));
+	Tcl_IncrRefCount(oPtr->cachedName);
+    }
+
     Tcl_DStringSetLength(&buffer, 0);
     Tcl_DStringAppend(&buffer, nsPtr->fullName, -1);
     Tcl_DStringAppend(&buffer, "::my", 4);
@@ -153,7 +164,7 @@ MakeClass(Tcl_Interp *interp, Object *oPtr, Foundation *fPtr)
     clsPtr->object = oPtr;
     oPtr->selfClass = fPtr->classClass;
 
-    SetObjectPath(interp, fPtr, oPtr->namespacePtr, 1);
+    SetObjectPath(fPtr, oPtr->namespacePtr, 1);
     oPtr->asClass = clsPtr;
 
     clsPtr->superclasses = NewClassArray(1);

@@ -44,8 +44,21 @@ FoundationRelease(ClientData clientData, Tcl_Interp *interp)
     Foundation *fPtr = (Foundation *) clientData;
 
     ForgetFoundation(interp);
-    if (fPtr->bodyNamespace != NULL) {
-	((Namespace *) fPtr->bodyNamespace)->deleteProc = NULL;
+
+    /*
+     * The namespaces that outlive the record must not tell it of their
+     * deletion any more.
+     */
+
+    Tcl_Namespace *namespaces[] = {
+	fPtr->kaNamespace, fPtr->defineNamespace, fPtr->helpersNamespace,
+	fPtr->bodyNamespace
+    };
+
+    for (Tcl_Namespace *nsPtr : namespaces) {
+	if (nsPtr != NULL) {
+	    ((Namespace *) nsPtr)->deleteProc = NULL;
+	}
     }
 
     /*
@@ -61,14 +74,23 @@ FoundationRelease(ClientData clientData, Tcl_Interp *interp)
 }
 
 /*
- * A script may delete the namespace procedural bodies are compiled in; they
- * are then compiled in the namespace they run in.
+ * A script may delete the system's namespaces; the Foundation then stops
+ * naming them. Bodies are then compiled in the namespace they run in, new
+ * objects get no ::ka::Helpers (or ::ka) on their path, and definitions are
+ * refused. The callback's client data is the Foundation's field, except for
+ * ::ka, whose client data is the Foundation itself.
  */
 
 static void
-BodyNamespaceGone(ClientData clientData)
+ForgetSystemNamespace(ClientData clientData)
 {
-    ((Foundation *) clientData)->bodyNamespace = NULL;
+    *(Tcl_Namespace **) clientData = NULL;
+}
+
+static void
+ForgetKaNamespace(ClientData clientData)
+{
+    ((Foundation *) clientData)->kaNamespace = NULL;
 }
 
 static Tcl_Obj *
@@ -87,15 +109,16 @@ MakeFoundation(Tcl_Interp *interp)
 
     Tcl_SetAssocData(interp, VESK_FOUNDATION_KEY, FoundationRelease, fPtr);
 
-    fPtr->kaNamespace = Tcl_CreateNamespace(interp, "::ka", fPtr, NULL);
+    fPtr->kaNamespace = Tcl_CreateNamespace(interp, "::ka", fPtr,
+	    ForgetKaNamespace);
     Tcl_Export(interp, fPtr->kaNamespace, "[a-z]*", 1);
-    fPtr->defineNamespace = Tcl_CreateNamespace(interp, "::ka::define", NULL,
-	    NULL);
+    fPtr->defineNamespace = Tcl_CreateNamespace(interp, "::ka::define",
+	    &fPtr->defineNamespace, ForgetSystemNamespace);
     fPtr->helpersNamespace = Tcl_CreateNamespace(interp, "::ka::Helpers",
-	    NULL, NULL);
+	    &fPtr->helpersNamespace, ForgetSystemNamespace);
 
     fPtr->bodyNamespace = Tcl_CreateNamespace(interp, "::ka::Helpers::Bodies",
-	    fPtr, BodyNamespaceGone);
+	    &fPtr->bodyNamespace, ForgetSystemNamespace);
     TclSetNsPath((Namespace *) fPtr->bodyNamespace, 1,
 	    &fPtr->helpersNamespace);
 

@@ -61,16 +61,18 @@ ForgetFoundation(Tcl_Interp *interp)
 
 /*
  * One of the namespaces the Foundation names (::ka, ::ka::define,
- * ::ka::Helpers), or NULL once a script has deleted it: a deleted namespace
- * is no longer found under its name, and its record may be freed, so the
- * pointer is only compared, never followed, until the lookup has found it.
+ * ::ka::Helpers), or NULL once a script has deleted it. The namespace's
+ * delete callback clears the Foundation's field (core/bootstrap.cpp), so a
+ * field still set names a record that Tcl has not freed, whose flags tell
+ * whether a deletion is under way (a namespace that frames keep alive is
+ * dying before its callback runs).
  */
 
 Tcl_Namespace *
-LiveSystemNamespace(Tcl_Interp *interp, Tcl_Namespace *nsPtr,
-	const char *name)
+LiveSystemNamespace(Tcl_Namespace *nsPtr)
 {
-    if (Tcl_FindNamespace(interp, name, NULL, TCL_GLOBAL_ONLY) != nsPtr) {
+    if (nsPtr == NULL
+	    || (((Namespace *) nsPtr)->flags & (NS_DYING | NS_DEAD))) {
 	return NULL;
     }
     return nsPtr;

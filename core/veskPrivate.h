@@ -370,8 +370,7 @@ typedef struct CoreMethodEntry {
 
 VESK_INTERNAL Foundation *GetFoundation(Tcl_Interp *interp);
 VESK_INTERNAL void	ForgetFoundation(Tcl_Interp *interp);
-VESK_INTERNAL Tcl_Namespace *LiveSystemNamespace(Tcl_Interp *interp,
-			    Tcl_Namespace *nsPtr, const char *name);
+VESK_INTERNAL Tcl_Namespace *LiveSystemNamespace(Tcl_Namespace *nsPtr);
 VESK_INTERNAL Class **	NewClassArray(int count);
 VESK_INTERNAL int *	ClassArrayListings(Class **array, int count);
 VESK_INTERNAL void	LinkInstance(Object *oPtr, Class *clsPtr,

@@ -133,8 +133,8 @@ DefineObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
      */
 
     RecordHold objectHold(oPtr);
-    Tcl_Namespace *defineNsPtr = LiveSystemNamespace(interp,
-	    GetFoundation(interp)->defineNamespace, "::ka::define");
+    Tcl_Namespace *defineNsPtr = LiveSystemNamespace(
+	    GetFoundation(interp)->defineNamespace);
     Tcl_CallFrame *framePtr;
 
     if (defineNsPtr == NULL) {

@@ -401,13 +401,22 @@ AddImplementations(ChainBuilder *bPtr, Tcl_Obj *nameObj, int isFilter,
 }
 
 /*
+ * The class-level filter names met so far while a chain is built; the table
+ * is made at the first one, since most chains meet none.
+ */
+
+typedef struct DoneFilters {
+    bool made;
+    Tcl_HashTable table;
+} DoneFilters;
+
+/*
  * Adds the filters named by a class and its superclasses (depth first), each
  * class-level name once: the first class naming it is its declarer.
  */
 
 static void
-AddClassFilters(ChainBuilder *bPtr, Tcl_HashTable *doneFiltersPtr,
-	Class *clsPtr)
+AddClassFilters(ChainBuilder *bPtr, DoneFilters *donePtr, Class *clsPtr)
 {
     Object *oPtr = bPtr->chainPtr->object;
 
@@ -416,7 +425,11 @@ AddClassFilters(ChainBuilder *bPtr, Tcl_HashTable *doneFiltersPtr,
 	    Tcl_Obj *filterObj = clsPtr->filters[i];
 	    int isNew;
 
-	    Tcl_CreateHashEntry(doneFiltersPtr, (char *) filterObj, &isNew);
+	    if (!donePtr->made) {
+		Tcl_InitObjHashTable(&donePtr->table);
+		donePtr->made = true;
+	    }
+	    Tcl_CreateHashEntry(&donePtr->table, (char *) filterObj, &isNew);
 	    if (isNew) {
 		AddImplementations(bPtr, filterObj, 1, clsPtr,
 			StartStateFor(oPtr, filterObj));
@@ -428,7 +441,7 @@ AddClassFilters(ChainBuilder *bPtr, Tcl_HashTable *doneFiltersPtr,
 	clsPtr = clsPtr->superclasses[0];
     }
     for (int i = 0; i < clsPtr->numSuperclasses; i++) {
-	AddClassFilters(bPtr, doneFiltersPtr, clsPtr->superclasses[i]);
+	AddClassFilters(bPtr, donePtr, clsPtr->superclasses[i]);
     }
 }
 
@@ -441,18 +454,20 @@ static void
 AddFilters(ChainBuilder *bPtr)
 {
     Object *oPtr = bPtr->chainPtr->object;
-    Tcl_HashTable doneFilters;
+    DoneFilters done;
 
-    Tcl_InitObjHashTable(&doneFilters);
+    done.made = false;
     for (int i = 0; i < oPtr->numMixins; i++) {
-	AddClassFilters(bPtr, &doneFilters, oPtr->mixins[i]);
+	AddClassFilters(bPtr, &done, oPtr->mixins[i]);
     }
     for (int i = 0; i < oPtr->numFilters; i++) {
 	AddImplementations(bPtr, oPtr->filters[i], 1, NULL,
 		StartStateFor(oPtr, oPtr->filters[i]));
     }
-    AddClassFilters(bPtr, &doneFilters, oPtr->selfClass);
-    Tcl_DeleteHashTable(&doneFilters);
+    AddClassFilters(bPtr, &done, oPtr->selfClass);
+    if (done.made) {
+	Tcl_DeleteHashTable(&done.table);
+    }
 }
 
 /*
@@ -534,11 +549,13 @@ CopyRunningChain(CallChain *chainPtr)
 
 /*
  * Returns a chain with one reference for the caller. *slotPtrPtr is set to
- * the cache entry that the chain is to fill when the call has ended (see
- * GiveChainBack in objcmd.cpp), or NULL when it has none. A cache table is
- * made on the first chain worth caching; a null cachePtrPtr means no
- * caching, and a dying object caches nothing (its teardown empties its
- * tables).
+ * the cache entry that the chain found there was taken out of, or that an
+ * outer call of the same name reserved, for the chain to fill when the call
+ * has ended (see GiveChainBack in objcmd.cpp); NULL when there is none, and
+ * the give-back then makes the entry, and the table, itself: a call that
+ * destroys its object (as every "destroy" does) makes neither. A null
+ * cachePtrPtr means no caching, and a dying object caches nothing (its
+ * teardown releases its tables).
  */
 
 CallChain *
@@ -643,21 +660,6 @@ GetCallChain(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
 		    StartStateFor(oPtr, fPtr->unknownName));
 	    chainPtr->flags |= CHAIN_UNKNOWN;
 	    chainPtr->globalEpoch = -1;
-	} else if (caching && cachePtrPtr != NULL && hPtr == NULL) {
-	    /*
-	     * The reservation that the object command fills after the call.
-	     */
-
-	    int isNew;
-
-	    if (*cachePtrPtr == NULL) {
-		*cachePtrPtr = (Tcl_HashTable *) VeskAlloc(
-			sizeof(Tcl_HashTable));
-		Tcl_InitObjHashTable(*cachePtrPtr);
-	    }
-	    hPtr = Tcl_CreateHashEntry(*cachePtrPtr, (char *) nameObj, &isNew);
-	    Tcl_SetHashValue(hPtr, NULL);
-	    *slotPtrPtr = hPtr;
 	}
     }
 

@@ -98,27 +98,55 @@ NRInvokeFromClass(Tcl_Interp *interp, CallChain *chainPtr, Class *startCls,
 
 /*
  * Gives the caller's reference to the chain back after a call. An "unknown"
- * chain is never cached, nothing of a destroyed object's caches may be
- * touched (its teardown empties them), and a chain that GetCallChain left
- * no reservation for (it came from the name value, or the cache had none to
- * give) has nowhere to go. Otherwise the chain fills the reservation, the
- * entry found when the chain was got, and the name value gets a reference
- * of its own; when a nested call of the same name has filled it already,
- * this reference is simply dropped.
+ * chain and one built while a filter ran are never cached, and nothing of a
+ * destroyed object's caches may be touched (its teardown releases them).
+ * Otherwise the chain fills its cache entry: the one found when the chain
+ * was got, or, for a chain that had none, one made now (with the table, on
+ * the object's first chain worth caching); and the name value gets a
+ * reference of its own. When a nested call of the same name has filled the
+ * entry already, this reference is simply dropped. A chain that came from
+ * the name value itself (cachePtrPtr and slotPtr NULL) is in place.
  */
 
 static void
 GiveChainBack(Object *oPtr, Tcl_Obj *nameObj, CallChain *chainPtr,
-	Tcl_HashEntry *slotPtr)
+	Tcl_HashEntry *slotPtr, Tcl_HashTable **cachePtrPtr)
 {
-    if (slotPtr == NULL || (chainPtr->flags & CHAIN_UNKNOWN)
-	    || (oPtr->flags & OBJ_DYING) || Tcl_GetHashValue(slotPtr) != NULL) {
+    if ((slotPtr == NULL && cachePtrPtr == NULL)
+	    || (chainPtr->flags & (CHAIN_UNKNOWN | CHAIN_NO_FILTERS))
+	    || (oPtr->flags & OBJ_DYING)) {
+	ReleaseCallChain(chainPtr);
+	return;
+    }
+    if (slotPtr == NULL) {
+	int isNew;
+
+	if (*cachePtrPtr == NULL) {
+	    *cachePtrPtr = (Tcl_HashTable *) VeskAlloc(sizeof(Tcl_HashTable));
+	    Tcl_InitObjHashTable(*cachePtrPtr);
+	}
+	slotPtr = Tcl_CreateHashEntry(*cachePtrPtr, (char *) nameObj, &isNew);
+	if (isNew) {
+	    Tcl_SetHashValue(slotPtr, NULL);
+	}
+    }
+    if (Tcl_GetHashValue(slotPtr) != NULL) {
 	ReleaseCallChain(chainPtr);
 	return;
     }
     Tcl_SetHashValue(slotPtr, chainPtr);
     AttachChainToName(nameObj, chainPtr);
 }
+
+/*
+ * The last word of the give-back callback: the object's filter mark before
+ * the call, and whether the third word is the cache entry to fill (or NULL)
+ * or the cache to make one in.
+ */
+
+#define CALL_MAKES_ENTRY	0x1
+static_assert((CALL_MAKES_ENTRY & OBJ_IN_FILTER) == 0,
+	"the give-back bit is not the filter mark");
 
 int
 NRObjectCmdCore(Object *oPtr, Tcl_Interp *interp, int objc,
@@ -137,12 +165,20 @@ NRObjectCmdCore(Object *oPtr, Tcl_Interp *interp, int objc,
 
     Tcl_Obj *nameObj = objv[1];
     int chainFlags = flags | (oPtr->flags & OBJ_IN_FILTER);
-    Tcl_HashEntry *slotPtr = NULL;
+    int finishFlags = oPtr->flags & OBJ_IN_FILTER;
+    void *givePtr = NULL;
     CallChain *chainPtr = ChainCarriedBy(nameObj, oPtr, chainFlags);
 
     if (chainPtr == NULL) {
+	Tcl_HashEntry *slotPtr;
+
 	chainPtr = GetCallChain(interp, oPtr, nameObj, chainFlags,
 		cachePtrPtr, &slotPtr);
+	givePtr = slotPtr;
+	if (slotPtr == NULL && cachePtrPtr != NULL) {
+	    givePtr = cachePtrPtr;
+	    finishFlags |= CALL_MAKES_ENTRY;
+	}
     }
 
     if (chainPtr == NULL) {
@@ -165,8 +201,8 @@ NRObjectCmdCore(Object *oPtr, Tcl_Interp *interp, int objc,
 
     HoldRecord(oPtr);
     BeginChainRun(chainPtr);
-    Tcl_NRAddCallback(interp, FinishObjectCall, chainPtr, nameObj, slotPtr,
-	    INT2PTR(oPtr->flags & OBJ_IN_FILTER));
+    Tcl_NRAddCallback(interp, FinishObjectCall, chainPtr, nameObj, givePtr,
+	    INT2PTR(finishFlags));
     if (startCls == NULL) {
 	return NRInvokeChainEntry(interp, chainPtr, objc, objv);
     }
@@ -178,11 +214,18 @@ FinishObjectCall(ClientData data[], Tcl_Interp *, int result)
 {
     CallChain *chainPtr = (CallChain *) data[0];
     Object *oPtr = chainPtr->object;
+    int finishFlags = PTR2INT(data[3]);
 
-    oPtr->flags = (oPtr->flags & ~OBJ_IN_FILTER) | PTR2INT(data[3]);
+    oPtr->flags = (oPtr->flags & ~OBJ_IN_FILTER)
+	    | (finishFlags & OBJ_IN_FILTER);
     EndChainRun(chainPtr);
-    GiveChainBack(oPtr, (Tcl_Obj *) data[1], chainPtr,
-	    (Tcl_HashEntry *) data[2]);
+    if (finishFlags & CALL_MAKES_ENTRY) {
+	GiveChainBack(oPtr, (Tcl_Obj *) data[1], chainPtr, NULL,
+		(Tcl_HashTable **) data[2]);
+    } else {
+	GiveChainBack(oPtr, (Tcl_Obj *) data[1], chainPtr,
+		(Tcl_HashEntry *) data[2], NULL);
+    }
     LetGoRecord(oPtr);
     return result;
 }
