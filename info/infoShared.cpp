@@ -19,10 +19,7 @@ InfoResolveClass(Tcl_Interp *interp, Tcl_Obj *wordObj, const char *leading)
 	return NULL;
     }
     if (oPtr->asClass == NULL) {
-	Tcl_AppendResult(interp, leading, "\"", TclGetString(wordObj),
-		"\" is not a class", NULL);
-	Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "CLASS",
-		TclGetString(wordObj), NULL);
+	RefuseNotAClass(interp, leading, TclGetString(wordObj));
 	return NULL;
     }
     return oPtr->asClass;

@@ -12,7 +12,7 @@
 #ifndef VESK_INFO_SHARED_H
 #define VESK_INFO_SHARED_H
 
-#include "veskPrivate.h"
+#include "messages.h"
 
 VESK_BEGIN_DECLS
 

@@ -9,7 +9,7 @@
  *	operations of procedureMethodType.
  */
 
-#include "veskPrivate.h"
+#include "messages.h"
 #include <stddef.h>
 
 /*
@@ -57,20 +57,6 @@ const MethodType procedureMethodType = {
     1, "procedural method", InvokeProcMethod, DeleteProcMethod,
     CloneProcMethod
 };
-
-/*
- * Names of objects and methods in error lines are cut to this many bytes,
- * followed by "...".
- */
-
-#define ERROR_NAME_LIMIT 60
-
-/*
- * The error line written when the root class's constructor passes on an
- * error of its definition script: no constructor line is added then.
- */
-
-#define ROOT_CONSTRUCTOR_ERROR_LINE 0xdeadbeefU
 
 /*
  * The object that declared a method: the object itself for a per-object
@@ -586,31 +572,6 @@ RunningMethodFrame(Tcl_Interp *interp)
 	Tcl_Panic("error line of a method without its call");
     }
     return mfPtr;
-}
-
-/*
- * A name as shown in an error line: whole, or its first ERROR_NAME_LIMIT
- * bytes followed by "...".
- */
-
-typedef struct ShownName {
-    int length;
-    const char *bytes;
-    const char *suffix;
-} ShownName;
-
-static ShownName
-ShowName(Tcl_Obj *nameObj)
-{
-    ShownName shown;
-
-    shown.bytes = Tcl_GetStringFromObj(nameObj, &shown.length);
-    shown.suffix = "";
-    if (shown.length > ERROR_NAME_LIMIT) {
-	shown.length = ERROR_NAME_LIMIT;
-	shown.suffix = "...";
-    }
-    return shown;
 }
 
 static void
