@@ -103,8 +103,8 @@ MakeFoundation(Tcl_Interp *interp)
     fPtr->epoch = 0;
     fPtr->objectCounter = 0;
     fPtr->unknownName = NewHeldString("unknown");
-    fPtr->constructorName = NewHeldString("<constructor>");
-    fPtr->destructorName = NewHeldString("<destructor>");
+    fPtr->constructorName = NewHeldString(CONSTRUCTOR_NAME);
+    fPtr->destructorName = NewHeldString(DESTRUCTOR_NAME);
 
     Tcl_DString cmdName;
     Tcl_DStringInit(&cmdName);

@@ -2,9 +2,10 @@
  * messages.h --
  *
  *	The wording that several subsystems share in what they report: how a
- *	name appears in an error-information line, the error line by which
- *	the root class's constructor marks an error it passes on, and the
- *	refusal of an object that is not a class where a class is needed
+ *	name appears in an error-information line, the names by which
+ *	constructors and destructors are shown, the error line by which the
+ *	root class's constructor marks an error it passes on, and the refusal
+ *	of an object that is not a class where a class is needed
  *	(core/messages.cpp).
  */
 
@@ -20,6 +21,15 @@
  */
 
 #define ERROR_LINE_NAME_LIMIT 60
+
+/*
+ * The names of constructors and destructors in frames, compile errors and
+ * the frame information: their procedures' names and the Foundation's
+ * constructorName and destructorName.
+ */
+
+#define CONSTRUCTOR_NAME	"<constructor>"
+#define DESTRUCTOR_NAME		"<destructor>"
 
 /*
  * A name as shown in an error-information line, for a "%.*s%s" format:
