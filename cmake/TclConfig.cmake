@@ -32,8 +32,10 @@ string(REPLACE "\n" ";" _tcl_defs "${_tcl_defs}")
 set(TCL_DEFINITIONS "")
 foreach(d IN LISTS _tcl_defs)
   string(REGEX REPLACE "^-D" "" d "${d}")
-  # PACKAGE_* name Tcl's own autoconf package, not ours.
-  if(NOT d MATCHES "^PACKAGE_")
+  # PACKAGE_* name Tcl's own autoconf package, not ours; NDEBUG is Tcl's
+  # own build choice, which changes no record layout, and would silence
+  # the assertions of our Debug builds (the build type sets it otherwise).
+  if(NOT d MATCHES "^(PACKAGE_|NDEBUG)")
     list(APPEND TCL_DEFINITIONS "${d}")
   endif()
 endforeach()
