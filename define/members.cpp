@@ -90,12 +90,14 @@ DefineDestructorCmd(ClientData, Tcl_Interp *interp, int objc,
 }
 
 /*
- * The methods table of the target: the object's own, or its class's.
+ * The methods table of the target: the object's own, or its class's (the
+ * target rule gives the class's only for a class).
  */
 
 static Tcl_HashTable *
 TargetMethods(Object *oPtr, int perObject)
 {
+    assert(perObject || oPtr->asClass != NULL);
     return perObject ? &oPtr->methods : &oPtr->asClass->methods;
 }
 

@@ -272,8 +272,13 @@ VeskMakeProcClassMethod(Tcl_Interp *interp, Class *clsPtr, int flags,
 
 /*
  * Makes a procedural method of an object or a class (the owner), with its
- * ProcMethod record; the record goes with a failed creation.
+ * ProcMethod record; the record goes with a failed creation. One flags word
+ * carries the method's visibility, which the method record keeps, and
+ * PM_DECLARER_NAMESPACE, which the ProcMethod keeps.
  */
+
+static_assert((PM_DECLARER_NAMESPACE & (METHOD_PUBLIC | METHOD_PRIVATE)) == 0,
+	"the namespace choice of a procedural method is no visibility bit");
 
 template <typename Owner>
 static Method *
