@@ -1,6 +1,7 @@
 # Finds Tcl through tclConfig.sh and sets:
 #   TCL_DEFINITIONS   the definitions Tcl was built with (TCL_DEFS), as a list
 #   TCL_INCLUDE_DIRS  the public and the private (internal) header folders
+#   TCL_PUBLIC_INCLUDE_DIR  the public header folder alone (tcl.h)
 #   TCL_STUB_LIBRARY  the stub library extensions link
 #   TCL_LIBRARY       the shared library an embedding host links
 #   TCL_TCLSH         a tclsh of the same version
@@ -31,13 +32,16 @@ string(REPLACE "\n" ";" _tcl_defs "${_tcl_defs}")
 set(TCL_DEFINITIONS "")
 foreach(d IN LISTS _tcl_defs)
   string(REGEX REPLACE "^-D" "" d "${d}")
-  # PACKAGE_* name Tcl's own autoconf package, not ours.
-  if(NOT d MATCHES "^PACKAGE_")
+  # PACKAGE_* name Tcl's own autoconf package, not ours; NDEBUG is Tcl's
+  # own build choice, which changes no record layout, and would silence
+  # the assertions of our Debug builds (the build type sets it otherwise).
+  if(NOT d MATCHES "^(PACKAGE_|NDEBUG)")
     list(APPEND TCL_DEFINITIONS "${d}")
   endif()
 endforeach()
 
 string(REGEX REPLACE "^-I" "" _tcl_inc "${_tcl_inc}")
+set(TCL_PUBLIC_INCLUDE_DIR ${_tcl_inc})
 set(TCL_INCLUDE_DIRS ${_tcl_inc} ${_tcl_inc}/tcl-private/generic ${_tcl_inc}/tcl-private/unix)
 if(NOT EXISTS ${_tcl_inc}/tcl-private/generic/tclInt.h)
   message(FATAL_ERROR "tclInt.h not found under ${_tcl_inc}: install tcl8.6-dev")

@@ -7,21 +7,22 @@
  *	Foundation when Tcl deletes the interpreter's associated data.
  */
 
-#include "veskPrivate.h"
+#include "messages.h"
 
 /*
  * The root class's constructor: runs the optional definition script against
  * the new class and passes its outcome on. On an error (and only then: other
  * completion codes of the script pass on as they are) it drops the last two
- * lines of the error information and marks the error line 0xdeadbeef, which
- * tells the constructor error-line writer to add no line of its own.
+ * lines of the error information and marks the error line
+ * ROOT_CONSTRUCTOR_ERROR_LINE, which tells the constructor error-line writer
+ * to add no line of its own.
  */
 
 static const char rootConstructorBody[] =
     "if {[catch {define [self] $definitionScript} msg opt] == 1} {\n"
     "set ei [split [dict get $opt -errorinfo] \\n]\n"
     "dict set opt -errorinfo [join [lrange $ei 0 end-2] \\n]\n"
-    "dict set opt -errorline 0xdeadbeef\n"
+    "dict set opt -errorline " VESK_TEXT_OF(ROOT_CONSTRUCTOR_ERROR_LINE) "\n"
     "}\n"
     "return -options $opt $msg";
 
@@ -125,8 +126,8 @@ MakeFoundation(Tcl_Interp *interp)
     fPtr->epoch = 0;
     fPtr->objectCounter = 0;
     fPtr->unknownName = NewHeldString("unknown");
-    fPtr->constructorName = NewHeldString("<constructor>");
-    fPtr->destructorName = NewHeldString("<destructor>");
+    fPtr->constructorName = NewHeldString(CONSTRUCTOR_NAME);
+    fPtr->destructorName = NewHeldString(DESTRUCTOR_NAME);
 
     Tcl_DString cmdName;
     Tcl_DStringInit(&cmdName);

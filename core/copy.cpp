@@ -8,7 +8,7 @@
  *	::ka::copy that scripts use.
  */
 
-#include "veskPrivate.h"
+#include "methodOwner.h"
 
 /*
  * A fresh array holding the count elements of array, or NULL when there
@@ -94,12 +94,13 @@ CloneMethodData(Method *mPtr, ClientData *clientDataPtr)
 }
 
 /*
- * Copies one method onto the copy object or class. Only the public bit
- * carries over.
+ * Copies one method onto the copy object or class (the owner). Only the
+ * public bit carries over.
  */
 
+template <typename Owner>
 static Method *
-CopyObjectMethod(Tcl_Interp *interp, Object *oPtr, Method *mPtr,
+CopyMethod(Tcl_Interp *interp, Owner *ownerPtr, Method *mPtr,
 	Tcl_Obj *nameObj)
 {
     ClientData clientData;
@@ -107,21 +108,26 @@ CopyObjectMethod(Tcl_Interp *interp, Object *oPtr, Method *mPtr,
     if (!CloneMethodData(mPtr, &clientData)) {
 	return NULL;
     }
-    return Tcl_NewMethod(interp, oPtr, nameObj, mPtr->flags & METHOD_PUBLIC,
-	    mPtr->type, clientData);
+    return NewOwnedMethod(interp, ownerPtr, nameObj,
+	    mPtr->flags & METHOD_PUBLIC, mPtr->type, clientData);
 }
 
-static Method *
-CopyClassMethod(Tcl_Interp *interp, Class *clsPtr, Method *mPtr,
-	Tcl_Obj *nameObj)
-{
-    ClientData clientData;
+/*
+ * Copies every method of a methods table onto the owner, under the same
+ * names.
+ */
 
-    if (!CloneMethodData(mPtr, &clientData)) {
-	return NULL;
+template <typename Owner>
+static void
+CopyMethodTable(Tcl_Interp *interp, Owner *ownerPtr, Tcl_HashTable *tablePtr)
+{
+    Tcl_HashSearch search;
+
+    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(tablePtr, &search);
+	    hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
+	CopyMethod(interp, ownerPtr, (Method *) Tcl_GetHashValue(hPtr),
+		(Tcl_Obj *) Tcl_GetHashKey(tablePtr, hPtr));
     }
-    return Tcl_NewClassMethod(interp, clsPtr, nameObj,
-	    mPtr->flags & METHOD_PUBLIC, mPtr->type, clientData);
 }
 
 /*
@@ -134,8 +140,6 @@ CopyClassMethod(Tcl_Interp *interp, Class *clsPtr, Method *mPtr,
 static void
 CopyClassDefinition(Tcl_Interp *interp, Class *clsPtr, Class *copyPtr)
 {
-    Tcl_HashSearch search;
-
     copyPtr->flags = clsPtr->flags;
 
     SetSuperclasses(copyPtr, clsPtr->numSuperclasses,
@@ -148,17 +152,13 @@ CopyClassDefinition(Tcl_Interp *interp, Class *clsPtr, Class *copyPtr)
     SetClassMixins(copyPtr, clsPtr->numMixins,
 	    DuplicateClassArray(clsPtr->numMixins, clsPtr->mixins));
 
-    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(&clsPtr->methods, &search);
-	    hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
-	CopyClassMethod(interp, copyPtr, (Method *) Tcl_GetHashValue(hPtr),
-		(Tcl_Obj *) Tcl_GetHashKey(&clsPtr->methods, hPtr));
-    }
+    CopyMethodTable(interp, copyPtr, &clsPtr->methods);
     if (clsPtr->constructor != NULL) {
-	copyPtr->constructor = CopyClassMethod(interp, copyPtr,
+	copyPtr->constructor = CopyMethod(interp, copyPtr,
 		clsPtr->constructor, NULL);
     }
     if (clsPtr->destructor != NULL) {
-	copyPtr->destructor = CopyClassMethod(interp, copyPtr,
+	copyPtr->destructor = CopyMethod(interp, copyPtr,
 		clsPtr->destructor, NULL);
     }
 
@@ -192,7 +192,6 @@ Tcl_CopyObjectInstance(Tcl_Interp *interp, Object *oPtr,
 	const char *targetName, const char *targetNamespaceName)
 {
     Foundation *fPtr = GetFoundation(interp);
-    Tcl_HashSearch search;
 
     if (targetName == NULL && oPtr->asClass != NULL) {
 	return RefuseCopy(interp, oPtr,
@@ -240,11 +239,7 @@ Tcl_CopyObjectInstance(Tcl_Interp *interp, Object *oPtr,
 	return NULL;
     }
 
-    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(oPtr->methods, &search);
-	    hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
-	CopyObjectMethod(interp, copyPtr, (Method *) Tcl_GetHashValue(hPtr),
-		(Tcl_Obj *) Tcl_GetHashKey(oPtr->methods, hPtr));
-    }
+    CopyMethodTable(interp, copyPtr, oPtr->methods);
 
     /*
      * A fresh copy has no mixins. Its own class already lists it among its

@@ -74,12 +74,6 @@ VeskCountedFree(void *blockPtr)
     free(headerPtr);
 }
 
-void
-VeskSystemFree(char *blockPtr)
-{
-    VeskCountedFree(blockPtr);
-}
-
 /*
  * ::ka::Test::liveRecords: a dictionary of the number of live records of
  * each kind in the process.

@@ -9,7 +9,7 @@
  *	load sequence creates in ::ka::define.
  */
 
-#include "veskPrivate.h"
+#include "messages.h"
 
 /*
  * The definition subcommands, in the order in which they are created. The
@@ -37,13 +37,6 @@ const DefineSubcommand defineSubcommands[] = {
 };
 
 /*
- * Object names longer than this are cut in the error-information line of a
- * failed definition script.
- */
-
-#define NAME_SHOWN_MAX 60
-
-/*
  * Runs the definition script objv[2]. Line numbers count from where the
  * script word stands in the caller's source: the invoker is the caller's
  * command frame and the script is its word 2.
@@ -56,13 +49,11 @@ RunDefinitionScript(Tcl_Interp *interp, Tcl_Obj *nameObj, Tcl_Obj *scriptObj)
     int result = TclEvalObjEx(interp, scriptObj, 0, iPtr->cmdFramePtr, 2);
 
     if (result == TCL_ERROR) {
-	int length;
-	const char *name = Tcl_GetStringFromObj(nameObj, &length);
-	int cut = (length > NAME_SHOWN_MAX);
+	ShownName name = ShowName(nameObj);
 
 	Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
 		"\n    (in definition script for object \"%.*s%s\" line %d)",
-		cut ? NAME_SHOWN_MAX : length, name, cut ? "..." : "",
+		name.length, name.bytes, name.suffix,
 		Tcl_GetErrorLine(interp)));
     }
     return result;

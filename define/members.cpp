@@ -11,14 +11,15 @@
 #include "veskPrivate.h"
 
 /*
- * A method made here is public exactly when its name starts with a
- * lowercase ASCII letter.
+ * The method flags of a method made here: public exactly when its name
+ * starts with a lowercase ASCII letter.
  */
 
 static int
-NameIsPublic(Tcl_Obj *nameObj)
+VisibilityOfName(Tcl_Obj *nameObj)
 {
-    return Tcl_StringMatch(TclGetString(nameObj), "[a-z]*") ? 1 : 0;
+    return Tcl_StringMatch(TclGetString(nameObj), "[a-z]*")
+	    ? METHOD_PUBLIC : 0;
 }
 
 static int
@@ -55,8 +56,8 @@ DefineLifecycleMethod(Tcl_Interp *interp, Tcl_Obj *argsObj, Tcl_Obj *bodyObj)
     Method *newPtr = NULL;
 
     if (!IsEmptyBody(bodyObj)) {
-	newPtr = VeskNewProcClassMethod(interp, clsPtr, 1, NULL, argsObj,
-		bodyObj, NULL);
+	newPtr = VeskNewProcClassMethod(interp, clsPtr, METHOD_PUBLIC, NULL,
+		argsObj, bodyObj, NULL);
 	if (newPtr == NULL) {
 	    return TCL_ERROR;
 	}
@@ -91,12 +92,13 @@ DefineDestructorCmd(ClientData, Tcl_Interp *interp, int objc,
 /*
  * The methods table of the target, for adding or removing entries: the
  * object's own (made now if it still has the shared empty one), or its
- * class's.
+ * class's (the target rule gives the class's only for a class).
  */
 
 static Tcl_HashTable *
 TargetMethods(Object *oPtr, int perObject)
 {
+    assert(perObject || oPtr->asClass != NULL);
     return perObject ? ObjectMethodTable(oPtr) : &oPtr->asClass->methods;
 }
 
@@ -118,11 +120,11 @@ DefineMethodCmd(ClientData clientData, Tcl_Interp *interp, int objc,
     int perObject = DefineTargetsObject(clientData, oPtr);
 
     if (!IsEmptyBody(objv[3])) {
-	int isPublic = NameIsPublic(objv[1]);
+	int flags = VisibilityOfName(objv[1]);
 	Method *mPtr = perObject
-		? VeskNewProcMethod(interp, oPtr, isPublic, objv[1], objv[2],
+		? VeskNewProcMethod(interp, oPtr, flags, objv[1], objv[2],
 			objv[3], NULL)
-		: VeskNewProcClassMethod(interp, oPtr->asClass, isPublic,
+		: VeskNewProcClassMethod(interp, oPtr->asClass, flags,
 			objv[1], objv[2], objv[3], NULL);
 
 	return (mPtr != NULL) ? TCL_OK : TCL_ERROR;
@@ -162,7 +164,7 @@ DefineForwardCmd(ClientData clientData, Tcl_Interp *interp, int objc,
     }
 
     int perObject = DefineTargetsObject(clientData, oPtr);
-    int isPublic = NameIsPublic(objv[1]);
+    int flags = VisibilityOfName(objv[1]);
     Tcl_Obj *prefixObj = Tcl_NewListObj(objc - 2, objv + 2);
 
     /*
@@ -172,8 +174,8 @@ DefineForwardCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 
     Tcl_IncrRefCount(prefixObj);
     Method *mPtr = perObject
-	    ? VeskNewForwardMethod(interp, oPtr, isPublic, objv[1], prefixObj)
-	    : VeskNewForwardClassMethod(interp, oPtr->asClass, isPublic,
+	    ? VeskNewForwardMethod(interp, oPtr, flags, objv[1], prefixObj)
+	    : VeskNewForwardClassMethod(interp, oPtr->asClass, flags,
 		    objv[1], prefixObj);
     Tcl_DecrRefCount(prefixObj);
     return (mPtr != NULL) ? TCL_OK : TCL_ERROR;

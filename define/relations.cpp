@@ -9,7 +9,7 @@
  *	stales cached call chains is advanced.
  */
 
-#include "veskPrivate.h"
+#include "messages.h"
 
 /*
  * Resolves one word to a live object. An object whose destruction has begun
@@ -96,10 +96,8 @@ DefineMixinCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 	    return TCL_ERROR;
 	}
 	if (mixinPtr->asClass == NULL) {
-	    Tcl_AppendResult(interp, "may only mix in classes; \"",
-		    TclGetString(objv[i + 1]), "\" is not a class", NULL);
-	    Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "CLASS",
-		    TclGetString(objv[i + 1]), NULL);
+	    RefuseNotAClass(interp, "may only mix in classes; ",
+		    TclGetString(objv[i + 1]));
 	    VeskFree(mixins);
 	    return TCL_ERROR;
 	}

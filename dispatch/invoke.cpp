@@ -34,6 +34,8 @@ HoldChainMethods(CallChain *chainPtr)
     for (int i = 0; i < chainPtr->numEntries; i++) {
 	ChainEntry *entryPtr = &chainPtr->entries[i];
 
+	assert(entryPtr->method->type != NULL);
+	assert(entryPtr->isFilter || entryPtr->filterDeclarer == NULL);
 	HoldRecord(entryPtr->method);
 	if (entryPtr->method->declaringClass != NULL) {
 	    HoldRecord(entryPtr->method->declaringClass);

@@ -1,11 +1,13 @@
 /*
  * infoShared.cpp --
  *
- *	The steps that "info object" and "info class" share: resolving a word
- *	to a class, finding a method in one methods table, the definition
- *	rendering of a procedural method, a forward's prefix, and the list
- *	helpers over method tables and object and class names. None of them
- *	runs a script, so the records they read cannot go away meanwhile.
+ *	What "info object" and "info class" share: the procedure that runs a
+ *	row of their subcommand tables, the subcommands both have
+ *	(definition, forward, filters, mixins), and the steps both take:
+ *	resolving a word to a class, finding a method in one methods table,
+ *	the definition rendering of a procedural method, and the list helpers
+ *	over method tables and object and class names. None of them runs a
+ *	script, so the records they read cannot go away meanwhile.
  */
 
 #include "infoShared.h"
@@ -19,17 +21,19 @@ InfoResolveClass(Tcl_Interp *interp, Tcl_Obj *wordObj, const char *leading)
 	return NULL;
     }
     if (oPtr->asClass == NULL) {
-	Tcl_AppendResult(interp, leading, "\"", TclGetString(wordObj),
-		"\" is not a class", NULL);
-	Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "CLASS",
-		TclGetString(wordObj), NULL);
+	RefuseNotAClass(interp, leading, TclGetString(wordObj));
 	return NULL;
     }
     return oPtr->asClass;
 }
 
-Method *
-InfoFindMethod(Tcl_Interp *interp, Tcl_HashTable *methodsPtr,
+/*
+ * Looks a method name up in one methods table only (no inheritance). NULL
+ * with "unknown method ..." left in the result when there is no entry.
+ */
+
+static Method *
+FindOwnMethod(Tcl_Interp *interp, Tcl_HashTable *methodsPtr,
 	Tcl_Obj *nameObj)
 {
     Tcl_HashEntry *hPtr = Tcl_FindHashEntry(methodsPtr, (char *) nameObj);
@@ -124,8 +128,13 @@ InfoMethodDefinition(Tcl_Interp *interp, Method *mPtr)
     return TCL_OK;
 }
 
-int
-InfoMethodForward(Tcl_Interp *interp, Method *mPtr)
+/*
+ * Sets the result to a forwarded method's prefix list, or fails with
+ * "prefix argument list not available for this kind of method".
+ */
+
+static int
+ForwardPrefix(Tcl_Interp *interp, Method *mPtr)
 {
     Tcl_Obj *prefixObj = VeskMethodForwardPrefix(mPtr);
 
@@ -181,14 +190,140 @@ InfoAppendClassNames(Tcl_Interp *interp, Tcl_Obj *listObj, int numClasses,
     }
 }
 
-int
-InfoDescribeMethod(Tcl_Interp *interp, Tcl_HashTable *methodsPtr,
+/*
+ * Finds a method in the subject's own methods table, as FindOwnMethod
+ * does, and sets the result with one of the renderings above.
+ */
+
+static int
+DescribeOwnMethod(Tcl_Interp *interp, const InfoSubject *subjectPtr,
 	Tcl_Obj *nameObj, int (*render)(Tcl_Interp *, Method *))
 {
-    Method *mPtr = InfoFindMethod(interp, methodsPtr, nameObj);
+    Method *mPtr = FindOwnMethod(interp, subjectPtr->methods, nameObj);
 
     if (mPtr == NULL) {
 	return TCL_ERROR;
     }
     return render(interp, mPtr);
+}
+
+int
+InfoDefinitionCmd(Tcl_Interp *interp, const InfoSubject *subjectPtr, int,
+	Tcl_Obj *const *objv)
+{
+    return DescribeOwnMethod(interp, subjectPtr, objv[2],
+	    InfoMethodDefinition);
+}
+
+int
+InfoForwardCmd(Tcl_Interp *interp, const InfoSubject *subjectPtr, int,
+	Tcl_Obj *const *objv)
+{
+    return DescribeOwnMethod(interp, subjectPtr, objv[2], ForwardPrefix);
+}
+
+int
+InfoFiltersCmd(Tcl_Interp *interp, const InfoSubject *subjectPtr, int,
+	Tcl_Obj *const *)
+{
+    Tcl_SetObjResult(interp, Tcl_NewListObj(subjectPtr->numFilters,
+	    subjectPtr->filters));
+    return TCL_OK;
+}
+
+int
+InfoMixinsCmd(Tcl_Interp *interp, const InfoSubject *subjectPtr, int,
+	Tcl_Obj *const *)
+{
+    Tcl_Obj *listObj = Tcl_NewObj();
+
+    InfoAppendClassNames(interp, listObj, subjectPtr->numMixins,
+	    subjectPtr->mixins, NULL);
+    Tcl_SetObjResult(interp, listObj);
+    return TCL_OK;
+}
+
+/*
+ * The own lists of the subject: an object's per-object ones, or a class's.
+ * An object's methods table may be the shared empty one.
+ */
+
+static inline Tcl_HashTable *
+OwnMethods(Object *oPtr)
+{
+    return oPtr->methods;
+}
+
+static inline Tcl_HashTable *
+OwnMethods(Class *clsPtr)
+{
+    return &clsPtr->methods;
+}
+
+template <typename T>
+static void
+TakeOwnLists(InfoSubject *subjectPtr, T *recordPtr)
+{
+    subjectPtr->methods = OwnMethods(recordPtr);
+    subjectPtr->numFilters = recordPtr->numFilters;
+    subjectPtr->filters = recordPtr->filters;
+    subjectPtr->numMixins = recordPtr->numMixins;
+    subjectPtr->mixins = recordPtr->mixins;
+}
+
+/*
+ * Resolves the subject word: under "info object" a plain lookup, under
+ * "info class" a word that must name a class. 0 on failure, with the
+ * lookup's message left.
+ */
+
+static int
+ResolveSubject(Tcl_Interp *interp, InfoSubjectKind kind, Tcl_Obj *wordObj,
+	InfoSubject *subjectPtr)
+{
+    *subjectPtr = InfoSubject();
+    switch (kind) {
+    case INFO_NO_SUBJECT:
+	return 1;
+    case INFO_CLASS: {
+	Class *clsPtr = InfoResolveClass(interp, wordObj, "");
+
+	if (clsPtr == NULL) {
+	    return 0;
+	}
+	subjectPtr->object = clsPtr->object;
+	subjectPtr->cls = clsPtr;
+	TakeOwnLists(subjectPtr, clsPtr);
+	return 1;
+    }
+    case INFO_OBJECT: {
+	Object *oPtr = Tcl_GetObjectFromObj(interp, wordObj);
+
+	if (oPtr == NULL) {
+	    return 0;
+	}
+	subjectPtr->object = oPtr;
+	TakeOwnLists(subjectPtr, oPtr);
+	return 1;
+    }
+    }
+    Tcl_Panic("unknown kind of info subject");
+    return 0;
+}
+
+int
+InfoSubcommandCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    const InfoSubcommand *rowPtr = (const InfoSubcommand *) clientData;
+    InfoSubject subject;
+
+    if (objc < rowPtr->minCount || objc > rowPtr->maxCount) {
+	Tcl_WrongNumArgs(interp, 1, objv, rowPtr->usage);
+	return TCL_ERROR;
+    }
+    if (!ResolveSubject(interp, rowPtr->subjectKind, objv[1], &subject)) {
+	return TCL_ERROR;
+    }
+    return rowPtr->proc(interp, &subject, objc, objv);
 }

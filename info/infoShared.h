@@ -1,32 +1,91 @@
 /*
  * infoShared.h --
  *
- *	What the two introspection ensembles share: the row type of their
- *	subcommand tables, the table of "info class", and the steps both sides
- *	take (resolving a class word, finding an own method, rendering a
- *	procedural method's definition, giving a forward's prefix, listing
- *	method names of a table and the names of objects and classes).
- *	Everything here only reads the records.
+ *	What the two introspection ensembles share: the rows of their
+ *	subcommand tables and the procedure every row runs through, the table
+ *	of "info class", the subcommands both ensembles have, and the steps
+ *	both sides take (resolving a class word, finding an own method,
+ *	rendering a procedural method's definition, giving a forward's prefix,
+ *	listing method names of a table and the names of objects and
+ *	classes). Everything here only reads the records.
  */
 
 #ifndef VESK_INFO_SHARED_H
 #define VESK_INFO_SHARED_H
 
-#include "veskPrivate.h"
+#include "messages.h"
 
 VESK_BEGIN_DECLS
 
 /*
- * A row of a subcommand table: the command's fully qualified name and its
- * implementation. A NULL name ends a table.
+ * What a subcommand works on: the object named by the word after its own
+ * command word and, under "info class", that object's class record; with
+ * the own lists of the one or the other (the object's per-object methods,
+ * filters and mixins, or the class's), which the subcommands of both
+ * ensembles read alike.
+ */
+
+typedef struct InfoSubject {
+    Object *object;
+    Class *cls;			/* NULL under "info object". */
+    Tcl_HashTable *methods;
+    int numFilters;
+    Tcl_Obj *const *filters;
+    int numMixins;
+    Class *const *mixins;
+} InfoSubject;
+
+/*
+ * How a row resolves its subject from objv[1]: as an object, as a class
+ * (the word must name a class), or not at all (the subcommand reads its
+ * words itself, and its subject is all null).
+ */
+
+typedef enum InfoSubjectKind {
+    INFO_OBJECT, INFO_CLASS, INFO_NO_SUBJECT
+} InfoSubjectKind;
+
+typedef int (InfoSubcommandProc)(Tcl_Interp *interp,
+	const InfoSubject *subjectPtr, int objc, Tcl_Obj *const *objv);
+
+/*
+ * A row of a subcommand table: the command's fully qualified name, how its
+ * subject is resolved, the count of words it takes (between minCount and
+ * maxCount, the command word included) with the usage shown otherwise, and
+ * its implementation. A NULL name ends a table.
  */
 
 typedef struct InfoSubcommand {
     const char *name;
-    Tcl_ObjCmdProc *proc;
+    InfoSubjectKind subjectKind;
+    int minCount;
+    int maxCount;
+    const char *usage;
+    InfoSubcommandProc *proc;
 } InfoSubcommand;
 
 VESK_INTERNAL extern const InfoSubcommand infoClassSubcommands[];
+
+/*
+ * The command procedure of every row (client data: the row): checks the
+ * count of words, resolves the subject and runs the row's implementation.
+ * A wrong count is reported with the words after the command word; reached
+ * through "info object" or "info class", Tcl's ensemble machinery rewrites
+ * the message to name the words the caller wrote.
+ */
+
+VESK_INTERNAL Tcl_ObjCmdProc InfoSubcommandCmd;
+
+/*
+ * The subcommands both ensembles have, reading the subject's own lists:
+ * "definition" and "forward" of one own method (objv[2]), "filters" and
+ * "mixins".
+ */
+
+VESK_INTERNAL InfoSubcommandProc InfoDefinitionCmd;
+VESK_INTERNAL InfoSubcommandProc InfoForwardCmd;
+VESK_INTERNAL InfoSubcommandProc InfoFiltersCmd;
+VESK_INTERNAL InfoSubcommandProc InfoMixinsCmd;
 
 /*
  * Resolves a word to the class of the object it names. A word naming no
@@ -36,14 +95,6 @@ VESK_INTERNAL extern const InfoSubcommand infoClassSubcommands[];
 
 VESK_INTERNAL Class *	InfoResolveClass(Tcl_Interp *interp,
 			    Tcl_Obj *wordObj, const char *leading);
-
-/*
- * Looks a method name up in one methods table only (no inheritance). NULL
- * with "unknown method ..." left in the result when there is no entry.
- */
-
-VESK_INTERNAL Method *	InfoFindMethod(Tcl_Interp *interp,
-			    Tcl_HashTable *methodsPtr, Tcl_Obj *nameObj);
 
 /*
  * The Tcl procedure of a procedural method, or NULL with "definition not
@@ -61,22 +112,6 @@ VESK_INTERNAL Tcl_Obj *	InfoBodyValue(Proc *procPtr);
 
 VESK_INTERNAL int	InfoMethodDefinition(Tcl_Interp *interp,
 			    Method *mPtr);
-
-/*
- * Sets the result to a forwarded method's prefix list, or fails with
- * "prefix argument list not available for this kind of method".
- */
-
-VESK_INTERNAL int	InfoMethodForward(Tcl_Interp *interp, Method *mPtr);
-
-/*
- * Finds a method in one methods table, as InfoFindMethod does, and sets the
- * result with one of the two renderings above.
- */
-
-VESK_INTERNAL int	InfoDescribeMethod(Tcl_Interp *interp,
-			    Tcl_HashTable *methodsPtr, Tcl_Obj *nameObj,
-			    int (*render)(Tcl_Interp *, Method *));
 
 /*
  * The list helpers append to an unshared list value that the caller then

@@ -1,10 +1,11 @@
 /*
  * infoclass.cpp --
  *
- *	The ten subcommands of "info class", which read the Class record of a
- *	class: its constructor and destructor, its own methods, filters and
- *	mixins, its superclasses, subclasses and instances. Their table is
- *	walked by the making of the ensembles in infoobject.cpp.
+ *	The table of the ten subcommands of "info class", which read the Class
+ *	record of a class: its constructor and destructor, its own methods,
+ *	filters and mixins, its superclasses, subclasses and instances; and
+ *	those of them that "info object" lacks. The table is walked by the
+ *	making of the ensembles in infoobject.cpp.
  */
 
 #include "infoShared.h"
@@ -12,36 +13,16 @@
 #include <string.h>
 
 /*
- * Checks the count of words (between minCount and maxCount, the command word
- * included) and resolves the class word objv[1]. On failure the message is
- * left and NULL returned.
- */
-
-static Class *
-ClassOfCall(Tcl_Interp *interp, int objc, Tcl_Obj *const *objv,
-	int minCount, int maxCount, const char *usage)
-{
-    if (objc < minCount || objc > maxCount) {
-	Tcl_WrongNumArgs(interp, 1, objv, usage);
-	return NULL;
-    }
-    return InfoResolveClass(interp, objv[1], "");
-}
-
-/*
  * The constructor and the destructor: no such method gives the empty
  * result, a non-procedural one fails like "definition".
  */
 
 static int
-InfoClassConstructorCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
+InfoClassConstructorCmd(Tcl_Interp *interp, const InfoSubject *subjectPtr,
+	int, Tcl_Obj *const *)
 {
-    Class *clsPtr = ClassOfCall(interp, objc, objv, 2, 2, "className");
+    Class *clsPtr = subjectPtr->cls;
 
-    if (clsPtr == NULL) {
-	return TCL_ERROR;
-    }
     if (clsPtr->constructor == NULL) {
 	return TCL_OK;
     }
@@ -49,29 +30,11 @@ InfoClassConstructorCmd(ClientData, Tcl_Interp *interp, int objc,
 }
 
 static int
-InfoClassDefinitionCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
+InfoClassDestructorCmd(Tcl_Interp *interp, const InfoSubject *subjectPtr,
+	int, Tcl_Obj *const *)
 {
-    Class *clsPtr = ClassOfCall(interp, objc, objv, 3, 3,
-	    "className methodName");
+    Class *clsPtr = subjectPtr->cls;
 
-    if (clsPtr == NULL) {
-	return TCL_ERROR;
-    }
-
-    return InfoDescribeMethod(interp, &clsPtr->methods, objv[2],
-	    InfoMethodDefinition);
-}
-
-static int
-InfoClassDestructorCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
-{
-    Class *clsPtr = ClassOfCall(interp, objc, objv, 2, 2, "className");
-
-    if (clsPtr == NULL) {
-	return TCL_ERROR;
-    }
     if (clsPtr->destructor == NULL) {
 	return TCL_OK;
     }
@@ -93,50 +56,16 @@ InfoClassDestructorCmd(ClientData, Tcl_Interp *interp, int objc,
     return TCL_OK;
 }
 
-static int
-InfoClassFiltersCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
-{
-    Class *clsPtr = ClassOfCall(interp, objc, objv, 2, 2, "className");
-
-    if (clsPtr == NULL) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, Tcl_NewListObj(clsPtr->numFilters,
-	    clsPtr->filters));
-    return TCL_OK;
-}
-
-static int
-InfoClassForwardCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
-{
-    Class *clsPtr = ClassOfCall(interp, objc, objv, 3, 3,
-	    "className methodName");
-
-    if (clsPtr == NULL) {
-	return TCL_ERROR;
-    }
-
-    return InfoDescribeMethod(interp, &clsPtr->methods, objv[2],
-	    InfoMethodForward);
-}
-
 /*
  * The instances list holds the objects of the class and the objects that
  * mix it in per object, in the order of the back-link list.
  */
 
 static int
-InfoClassInstancesCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
+InfoClassInstancesCmd(Tcl_Interp *interp, const InfoSubject *subjectPtr,
+	int objc, Tcl_Obj *const *objv)
 {
-    Class *clsPtr = ClassOfCall(interp, objc, objv, 2, 3,
-	    "className ?pattern?");
-
-    if (clsPtr == NULL) {
-	return TCL_ERROR;
-    }
+    Class *clsPtr = subjectPtr->cls;
 
     const char *pattern = (objc == 3) ? TclGetString(objv[2]) : NULL;
     Tcl_Obj *listObj = Tcl_NewObj();
@@ -156,15 +85,10 @@ InfoClassInstancesCmd(ClientData, Tcl_Interp *interp, int objc,
  */
 
 static int
-InfoClassMethodsCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
+InfoClassMethodsCmd(Tcl_Interp *interp, const InfoSubject *subjectPtr,
+	int objc, Tcl_Obj *const *objv)
 {
-    Class *clsPtr = ClassOfCall(interp, objc, objv, 2, 3,
-	    "className ?-private?");
-
-    if (clsPtr == NULL) {
-	return TCL_ERROR;
-    }
+    Class *clsPtr = subjectPtr->cls;
 
     int mask = METHOD_PUBLIC;
 
@@ -193,33 +117,10 @@ InfoClassMethodsCmd(ClientData, Tcl_Interp *interp, int objc,
 }
 
 static int
-InfoClassMixinsCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
+InfoClassSubclassesCmd(Tcl_Interp *interp, const InfoSubject *subjectPtr,
+	int objc, Tcl_Obj *const *objv)
 {
-    Class *clsPtr = ClassOfCall(interp, objc, objv, 2, 2, "className");
-
-    if (clsPtr == NULL) {
-	return TCL_ERROR;
-    }
-
-    Tcl_Obj *listObj = Tcl_NewObj();
-
-    InfoAppendClassNames(interp, listObj, clsPtr->numMixins, clsPtr->mixins,
-	    NULL);
-    Tcl_SetObjResult(interp, listObj);
-    return TCL_OK;
-}
-
-static int
-InfoClassSubclassesCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
-{
-    Class *clsPtr = ClassOfCall(interp, objc, objv, 2, 3,
-	    "className ?pattern?");
-
-    if (clsPtr == NULL) {
-	return TCL_ERROR;
-    }
+    Class *clsPtr = subjectPtr->cls;
 
     Tcl_Obj *listObj = Tcl_NewObj();
 
@@ -230,14 +131,10 @@ InfoClassSubclassesCmd(ClientData, Tcl_Interp *interp, int objc,
 }
 
 static int
-InfoClassSuperclassesCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
+InfoClassSuperclassesCmd(Tcl_Interp *interp, const InfoSubject *subjectPtr,
+	int, Tcl_Obj *const *)
 {
-    Class *clsPtr = ClassOfCall(interp, objc, objv, 2, 2, "className");
-
-    if (clsPtr == NULL) {
-	return TCL_ERROR;
-    }
+    Class *clsPtr = subjectPtr->cls;
 
     Tcl_Obj *listObj = Tcl_NewObj();
 
@@ -248,15 +145,25 @@ InfoClassSuperclassesCmd(ClientData, Tcl_Interp *interp, int objc,
 }
 
 const InfoSubcommand infoClassSubcommands[] = {
-    {"::ka::InfoClass::constructor",	InfoClassConstructorCmd},
-    {"::ka::InfoClass::definition",	InfoClassDefinitionCmd},
-    {"::ka::InfoClass::destructor",	InfoClassDestructorCmd},
-    {"::ka::InfoClass::filters",	InfoClassFiltersCmd},
-    {"::ka::InfoClass::forward",	InfoClassForwardCmd},
-    {"::ka::InfoClass::instances",	InfoClassInstancesCmd},
-    {"::ka::InfoClass::methods",	InfoClassMethodsCmd},
-    {"::ka::InfoClass::mixins",		InfoClassMixinsCmd},
-    {"::ka::InfoClass::subclasses",	InfoClassSubclassesCmd},
-    {"::ka::InfoClass::superclasses",	InfoClassSuperclassesCmd},
-    {NULL, NULL}
+    {"::ka::InfoClass::constructor", INFO_CLASS, 2, 2,
+	    "className", InfoClassConstructorCmd},
+    {"::ka::InfoClass::definition", INFO_CLASS, 3, 3,
+	    "className methodName", InfoDefinitionCmd},
+    {"::ka::InfoClass::destructor", INFO_CLASS, 2, 2,
+	    "className", InfoClassDestructorCmd},
+    {"::ka::InfoClass::filters", INFO_CLASS, 2, 2,
+	    "className", InfoFiltersCmd},
+    {"::ka::InfoClass::forward", INFO_CLASS, 3, 3,
+	    "className methodName", InfoForwardCmd},
+    {"::ka::InfoClass::instances", INFO_CLASS, 2, 3,
+	    "className ?pattern?", InfoClassInstancesCmd},
+    {"::ka::InfoClass::methods", INFO_CLASS, 2, 3,
+	    "className ?-private?", InfoClassMethodsCmd},
+    {"::ka::InfoClass::mixins", INFO_CLASS, 2, 2,
+	    "className", InfoMixinsCmd},
+    {"::ka::InfoClass::subclasses", INFO_CLASS, 2, 3,
+	    "className ?pattern?", InfoClassSubclassesCmd},
+    {"::ka::InfoClass::superclasses", INFO_CLASS, 2, 2,
+	    "className", InfoClassSuperclassesCmd},
+    {NULL, INFO_NO_SUBJECT, 0, 0, NULL, NULL}
 };

@@ -3,45 +3,21 @@
  *
  *	The making of the two introspection ensembles ::ka::InfoObject and
  *	::ka::InfoClass and their entries in Tcl's own "info" ensemble, and the
- *	eight subcommands of "info object": class, definition, filters,
- *	forward, isa, methods, mixins and vars. They only read records.
+ *	table of the eight subcommands of "info object" (class, definition,
+ *	filters, forward, isa, methods, mixins and vars) with those of them
+ *	that "info class" lacks. They only read records.
  */
 
 #include "infoShared.h"
 
-/*
- * Checks the count of words (between minCount and maxCount, the command word
- * included) and resolves the object word objv[1]. On failure the message is
- * left and NULL returned.
- */
-
-static Object *
-ObjectOfCall(Tcl_Interp *interp, int objc, Tcl_Obj *const *objv,
-	int minCount, int maxCount, const char *usage)
-{
-    if (objc < minCount || objc > maxCount) {
-	Tcl_WrongNumArgs(interp, 1, objv, usage);
-	return NULL;
-    }
-    return Tcl_GetObjectFromObj(interp, objv[1]);
-}
-
-/*
- * Every subcommand reports a wrong count with the words after its own
- * command word; reached through "info object", Tcl's ensemble machinery
- * rewrites the message to name the words the caller wrote.
- */
+#include <limits.h>
 
 static int
-InfoObjectClassCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
+InfoObjectClassCmd(Tcl_Interp *interp, const InfoSubject *subjectPtr,
+	int objc, Tcl_Obj *const *objv)
 {
-    Object *oPtr = ObjectOfCall(interp, objc, objv, 2, 3,
-	    "objName ?className?");
+    Object *oPtr = subjectPtr->object;
 
-    if (oPtr == NULL) {
-	return TCL_ERROR;
-    }
     if (objc == 2) {
 	Tcl_SetObjResult(interp,
 		ObjectNameValue(interp, oPtr->selfClass->object));
@@ -69,51 +45,6 @@ InfoObjectClassCmd(ClientData, Tcl_Interp *interp, int objc,
     }
     Tcl_SetObjResult(interp, Tcl_NewIntObj(isOfClass != 0));
     return TCL_OK;
-}
-
-static int
-InfoObjectDefinitionCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
-{
-    Object *oPtr = ObjectOfCall(interp, objc, objv, 3, 3,
-	    "objName methodName");
-
-    if (oPtr == NULL) {
-	return TCL_ERROR;
-    }
-
-    return InfoDescribeMethod(interp, oPtr->methods, objv[2],
-	    InfoMethodDefinition);
-}
-
-static int
-InfoObjectFiltersCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
-{
-    Object *oPtr = ObjectOfCall(interp, objc, objv, 2, 2,
-	    "objName");
-
-    if (oPtr == NULL) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, Tcl_NewListObj(oPtr->numFilters,
-	    oPtr->filters));
-    return TCL_OK;
-}
-
-static int
-InfoObjectForwardCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
-{
-    Object *oPtr = ObjectOfCall(interp, objc, objv, 3, 3,
-	    "objName methodName");
-
-    if (oPtr == NULL) {
-	return TCL_ERROR;
-    }
-
-    return InfoDescribeMethod(interp, oPtr->methods, objv[2],
-	    InfoMethodForward);
 }
 
 /*
@@ -149,15 +80,11 @@ IsaClassWord(Tcl_Interp *interp, Tcl_Obj *wordObj, const char *what)
 }
 
 static int
-InfoObjectIsaCmd(ClientData, Tcl_Interp *interp, int objc,
+InfoObjectIsaCmd(Tcl_Interp *interp, const InfoSubject *, int objc,
 	Tcl_Obj *const *objv)
 {
     int index;
 
-    if (objc < 3) {
-	Tcl_WrongNumArgs(interp, 1, objv, "category objName ?arg ...?");
-	return TCL_ERROR;
-    }
     if (Tcl_GetIndexFromObj(interp, objv[1], isaCategories, "category", 0,
 	    &index) != TCL_OK) {
 	return TCL_ERROR;
@@ -238,16 +165,10 @@ enum MethodsOption {
 };
 
 static int
-InfoObjectMethodsCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
+InfoObjectMethodsCmd(Tcl_Interp *interp, const InfoSubject *subjectPtr,
+	int objc, Tcl_Obj *const *objv)
 {
-    Object *oPtr = ObjectOfCall(interp, objc, objv, 2, 5,
-	    "objName ?options...?");
-
-    if (oPtr == NULL) {
-	return TCL_ERROR;
-    }
-
+    Object *oPtr = subjectPtr->object;
     int mask = METHOD_PUBLIC;
     int recurse = 0;
 
@@ -277,11 +198,16 @@ InfoObjectMethodsCmd(ClientData, Tcl_Interp *interp, int objc,
 	InfoAppendMethodNames(listObj, oPtr->methods, mask);
     } else {
 	/*
-	 * The listing's mask bits have the values of the call flags: 0x1
-	 * lists public names only, 0x2 admits class-private methods. The
-	 * names point into the methods tables, so they are copied before
-	 * anything can change those.
+	 * The listing's mask bits have the values of the call flags:
+	 * METHOD_PUBLIC lists public names only, as CHAIN_PUBLIC does, and
+	 * METHOD_PRIVATE admits class-private methods, as CHAIN_PRIVATE
+	 * does. The names point into the methods tables, so they are copied
+	 * before anything can change those.
 	 */
+
+	static_assert(METHOD_PUBLIC == CHAIN_PUBLIC
+		&& METHOD_PRIVATE == CHAIN_PRIVATE,
+		"a listing's mask serves as the call flags");
 
 	const char **names;
 	int numNames = CollectMethodNames(interp, oPtr, mask, &names);
@@ -298,25 +224,6 @@ InfoObjectMethodsCmd(ClientData, Tcl_Interp *interp, int objc,
     return TCL_OK;
 }
 
-static int
-InfoObjectMixinsCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
-{
-    Object *oPtr = ObjectOfCall(interp, objc, objv, 2, 2,
-	    "objName");
-
-    if (oPtr == NULL) {
-	return TCL_ERROR;
-    }
-
-    Tcl_Obj *listObj = Tcl_NewObj();
-
-    InfoAppendClassNames(interp, listObj, oPtr->numMixins, oPtr->mixins,
-	    NULL);
-    Tcl_SetObjResult(interp, listObj);
-    return TCL_OK;
-}
-
 /*
  * Lists the variables of the object's namespace that hold a value (a scalar
  * with a value, an array or a link) and are marked as namespace variables;
@@ -325,19 +232,12 @@ InfoObjectMixinsCmd(ClientData, Tcl_Interp *interp, int objc,
  */
 
 static int
-InfoObjectVarsCmd(ClientData, Tcl_Interp *interp, int objc,
-	Tcl_Obj *const *objv)
+InfoObjectVarsCmd(Tcl_Interp *interp, const InfoSubject *subjectPtr,
+	int objc, Tcl_Obj *const *objv)
 {
-    Object *oPtr = ObjectOfCall(interp, objc, objv, 2, 3,
-	    "objName ?pattern?");
-
-    if (oPtr == NULL) {
-	return TCL_ERROR;
-    }
-
     const char *pattern = (objc == 3) ? TclGetString(objv[2]) : NULL;
-    Tcl_HashTable *tablePtr = &((Namespace *) oPtr->namespacePtr)
-	    ->varTable.table;
+    Namespace *nsPtr = (Namespace *) subjectPtr->object->namespacePtr;
+    Tcl_HashTable *tablePtr = &nsPtr->varTable.table;
     Tcl_Obj *listObj = Tcl_NewObj();
     Tcl_HashSearch search;
 
@@ -364,22 +264,34 @@ InfoObjectVarsCmd(ClientData, Tcl_Interp *interp, int objc,
     return TCL_OK;
 }
 
+/*
+ * "isa" reads its category word first and so resolves its object itself.
+ */
+
 static const InfoSubcommand infoObjectSubcommands[] = {
-    {"::ka::InfoObject::class",		InfoObjectClassCmd},
-    {"::ka::InfoObject::definition",	InfoObjectDefinitionCmd},
-    {"::ka::InfoObject::filters",	InfoObjectFiltersCmd},
-    {"::ka::InfoObject::forward",	InfoObjectForwardCmd},
-    {"::ka::InfoObject::isa",		InfoObjectIsaCmd},
-    {"::ka::InfoObject::methods",	InfoObjectMethodsCmd},
-    {"::ka::InfoObject::mixins",	InfoObjectMixinsCmd},
-    {"::ka::InfoObject::vars",		InfoObjectVarsCmd},
-    {NULL, NULL}
+    {"::ka::InfoObject::class", INFO_OBJECT, 2, 3,
+	    "objName ?className?", InfoObjectClassCmd},
+    {"::ka::InfoObject::definition", INFO_OBJECT, 3, 3,
+	    "objName methodName", InfoDefinitionCmd},
+    {"::ka::InfoObject::filters", INFO_OBJECT, 2, 2,
+	    "objName", InfoFiltersCmd},
+    {"::ka::InfoObject::forward", INFO_OBJECT, 3, 3,
+	    "objName methodName", InfoForwardCmd},
+    {"::ka::InfoObject::isa", INFO_NO_SUBJECT, 3, INT_MAX,
+	    "category objName ?arg ...?", InfoObjectIsaCmd},
+    {"::ka::InfoObject::methods", INFO_OBJECT, 2, 5,
+	    "objName ?options...?", InfoObjectMethodsCmd},
+    {"::ka::InfoObject::mixins", INFO_OBJECT, 2, 2,
+	    "objName", InfoMixinsCmd},
+    {"::ka::InfoObject::vars", INFO_OBJECT, 2, 3,
+	    "objName ?pattern?", InfoObjectVarsCmd},
+    {NULL, INFO_NO_SUBJECT, 0, 0, NULL, NULL}
 };
 
 /*
  * Makes the namespace nsName, an ensemble of the same name over it that
  * accepts unique prefixes, exports every lower-case command of it, and
- * creates the commands of the table there.
+ * creates the commands of the table there, each running its row.
  */
 
 static void
@@ -391,8 +303,8 @@ MakeInfoEnsemble(Tcl_Interp *interp, const char *nsName,
     Tcl_CreateEnsemble(interp, nsPtr->fullName, nsPtr, TCL_ENSEMBLE_PREFIX);
     Tcl_Export(interp, nsPtr, "[a-z]*", 1);
     for (; tablePtr->name != NULL; tablePtr++) {
-	Tcl_CreateObjCommand(interp, tablePtr->name, tablePtr->proc, NULL,
-		NULL);
+	Tcl_CreateObjCommand(interp, tablePtr->name, InfoSubcommandCmd,
+		(ClientData) tablePtr, NULL);
     }
 }
 

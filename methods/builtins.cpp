@@ -9,7 +9,7 @@
  *	words that are not its arguments from the call context.
  */
 
-#include "veskPrivate.h"
+#include "messages.h"
 
 /*
  * The class methods can reach a plain object that mixes the root class in;
@@ -22,10 +22,8 @@ RefuseNonClass(Tcl_Interp *interp, Object *oPtr)
     if (oPtr->asClass != NULL) {
 	return 0;
     }
-    const char *name = TclGetString(ObjectNameValue(interp, oPtr));
-
-    Tcl_AppendResult(interp, "object \"", name, "\" is not a class", NULL);
-    Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "CLASS", name, NULL);
+    RefuseNotAClass(interp, "object ",
+	    TclGetString(ObjectNameValue(interp, oPtr)));
     return 1;
 }
 

@@ -8,7 +8,7 @@
  *	wrote), and the delete and clone operations of forwardMethodType.
  */
 
-#include "veskPrivate.h"
+#include "methodOwner.h"
 
 /*
  * The clientData of every forwarded method.
@@ -58,8 +58,13 @@ NewForwardData(Tcl_Interp *interp, Tcl_Obj *prefixObj)
     return fwdPtr;
 }
 
-Method *
-VeskNewForwardMethod(Tcl_Interp *interp, Object *oPtr, int flags,
+/*
+ * Makes a forwarded method of an object or a class (the owner).
+ */
+
+template <typename Owner>
+static Method *
+NewForwardMethod(Tcl_Interp *interp, Owner *ownerPtr, int flags,
 	Tcl_Obj *nameObj, Tcl_Obj *prefixObj)
 {
     ForwardData *fwdPtr = NewForwardData(interp, prefixObj);
@@ -67,21 +72,22 @@ VeskNewForwardMethod(Tcl_Interp *interp, Object *oPtr, int flags,
     if (fwdPtr == NULL) {
 	return NULL;
     }
-    return Tcl_NewMethod(interp, oPtr, nameObj, flags, &forwardMethodType,
-	    fwdPtr);
+    return NewOwnedMethod(interp, ownerPtr, nameObj, flags,
+	    &forwardMethodType, fwdPtr);
+}
+
+Method *
+VeskNewForwardMethod(Tcl_Interp *interp, Object *oPtr, int flags,
+	Tcl_Obj *nameObj, Tcl_Obj *prefixObj)
+{
+    return NewForwardMethod(interp, oPtr, flags, nameObj, prefixObj);
 }
 
 Method *
 VeskNewForwardClassMethod(Tcl_Interp *interp, Class *clsPtr, int flags,
 	Tcl_Obj *nameObj, Tcl_Obj *prefixObj)
 {
-    ForwardData *fwdPtr = NewForwardData(interp, prefixObj);
-
-    if (fwdPtr == NULL) {
-	return NULL;
-    }
-    return Tcl_NewClassMethod(interp, clsPtr, nameObj, flags,
-	    &forwardMethodType, fwdPtr);
+    return NewForwardMethod(interp, clsPtr, flags, nameObj, prefixObj);
 }
 
 Tcl_Obj *

@@ -124,15 +124,16 @@ VeskMethodRecord(Tcl_HashTable *tablePtr, Tcl_Obj *nameObj, int *isNewPtr)
 
 /*
  * Creates or redefines the record filed under nameObj in tablePtr and gives
- * it its new implementation and visibility; the caller sets the declarer and
- * advances the epoch. A null name gives a record filed nowhere. A redefined
+ * it its new implementation and visibility (the METHOD_PUBLIC and
+ * METHOD_PRIVATE bits of flags; others are ignored); the caller sets the
+ * declarer and advances the epoch. A null name gives a record filed nowhere. A redefined
  * record keeps its identity and its name: call chains and running
  * invocations that hold it stay valid, but its old data is deleted at once,
  * except the procedure of a procedural method that a run holds.
  */
 
 static Method *
-DefineMethodRecord(Tcl_HashTable *tablePtr, Tcl_Obj *nameObj, int isPublic,
+DefineMethodRecord(Tcl_HashTable *tablePtr, Tcl_Obj *nameObj, int flags,
 	const MethodType *typePtr, ClientData clientData)
 {
     int isNew;
@@ -147,7 +148,7 @@ DefineMethodRecord(Tcl_HashTable *tablePtr, Tcl_Obj *nameObj, int isPublic,
     }
     mPtr->type = typePtr;
     mPtr->clientData = clientData;
-    mPtr->flags = isPublic & (METHOD_PUBLIC | METHOD_PRIVATE);
+    mPtr->flags = flags & (METHOD_PUBLIC | METHOD_PRIVATE);
     return mPtr;
 }
 
@@ -182,10 +183,10 @@ ObjectMethodTable(Object *oPtr)
 }
 
 Method *
-Tcl_NewMethod(Tcl_Interp *, Object *oPtr, Tcl_Obj *nameObj, int isPublic,
+Tcl_NewMethod(Tcl_Interp *, Object *oPtr, Tcl_Obj *nameObj, int flags,
 	const MethodType *typePtr, ClientData clientData)
 {
-    Method *mPtr = DefineMethodRecord(ObjectMethodTable(oPtr), nameObj, isPublic,
+    Method *mPtr = DefineMethodRecord(ObjectMethodTable(oPtr), nameObj, flags,
 	    typePtr, clientData);
 
     mPtr->declaringObject = oPtr;
@@ -196,9 +197,9 @@ Tcl_NewMethod(Tcl_Interp *, Object *oPtr, Tcl_Obj *nameObj, int isPublic,
 
 Method *
 Tcl_NewClassMethod(Tcl_Interp *interp, Class *clsPtr, Tcl_Obj *nameObj,
-	int isPublic, const MethodType *typePtr, ClientData clientData)
+	int flags, const MethodType *typePtr, ClientData clientData)
 {
-    Method *mPtr = DefineMethodRecord(&clsPtr->methods, nameObj, isPublic,
+    Method *mPtr = DefineMethodRecord(&clsPtr->methods, nameObj, flags,
 	    typePtr, clientData);
 
     mPtr->declaringObject = NULL;
@@ -228,7 +229,8 @@ VeskAddCoreMethod(Tcl_Interp *interp, Class *clsPtr,
     Tcl_Obj *nameObj = Tcl_NewStringObj(entryPtr->name, -1);
 
     Tcl_IncrRefCount(nameObj);
-    Tcl_NewClassMethod(interp, clsPtr, nameObj, entryPtr->isPublic ? 1 : 0,
+    Tcl_NewClassMethod(interp, clsPtr, nameObj,
+	    entryPtr->isPublic ? METHOD_PUBLIC : 0,
 	    &coreMethodType, (ClientData) entryPtr);
     Tcl_DecrRefCount(nameObj);
 }

@@ -9,7 +9,8 @@
  *	operations of procedureMethodType.
  */
 
-#include "veskPrivate.h"
+#include "messages.h"
+#include "methodOwner.h"
 #include <stddef.h>
 
 /*
@@ -57,20 +58,6 @@ const MethodType procedureMethodType = {
     1, "procedural method", InvokeProcMethod, DeleteProcMethod,
     CloneProcMethod
 };
-
-/*
- * Names of objects and methods in error lines are cut to this many bytes,
- * followed by "...".
- */
-
-#define ERROR_NAME_LIMIT 60
-
-/*
- * The error line written when the root class's constructor passes on an
- * error of its definition script: no constructor line is added then.
- */
-
-#define ROOT_CONSTRUCTOR_ERROR_LINE 0xdeadbeefU
 
 /*
  * The object that declared a method: the object itself for a per-object
@@ -244,16 +231,33 @@ MakeProc(Tcl_Interp *interp, const char *procName, Tcl_Obj *argsObj,
     return TCL_OK;
 }
 
+/*
+ * Makes the procedure and files the method under an object or a class (the
+ * owner).
+ */
+
+template <typename Owner>
+static Method *
+MakeProcMethod(Tcl_Interp *interp, Owner *ownerPtr, int flags,
+	Tcl_Obj *nameObj, const char *procName, Tcl_Obj *argsObj,
+	Tcl_Obj *bodyObj, const MethodType *typePtr, ClientData clientData,
+	Proc **procPtrPtr)
+{
+    if (MakeProc(interp, procName, argsObj, bodyObj, procPtrPtr) != TCL_OK) {
+	return NULL;
+    }
+    return NewOwnedMethod(interp, ownerPtr, nameObj, flags, typePtr,
+	    clientData);
+}
+
 Method *
 VeskMakeProcObjectMethod(Tcl_Interp *interp, Object *oPtr, int flags,
 	Tcl_Obj *nameObj, Tcl_Obj *argsObj, Tcl_Obj *bodyObj,
 	const MethodType *typePtr, ClientData clientData, Proc **procPtrPtr)
 {
-    if (MakeProc(interp, TclGetString(nameObj), argsObj, bodyObj,
-	    procPtrPtr) != TCL_OK) {
-	return NULL;
-    }
-    return Tcl_NewMethod(interp, oPtr, nameObj, flags, typePtr, clientData);
+    return MakeProcMethod(interp, oPtr, flags, nameObj,
+	    TclGetString(nameObj), argsObj, bodyObj, typePtr, clientData,
+	    procPtrPtr);
 }
 
 Method *
@@ -262,27 +266,25 @@ VeskMakeProcClassMethod(Tcl_Interp *interp, Class *clsPtr, int flags,
 	Tcl_Obj *bodyObj, const MethodType *typePtr, ClientData clientData,
 	Proc **procPtrPtr)
 {
-    if (MakeProc(interp, procName, argsObj, bodyObj, procPtrPtr) != TCL_OK) {
-	return NULL;
-    }
-    return Tcl_NewClassMethod(interp, clsPtr, nameObj, flags, typePtr,
-	    clientData);
+    return MakeProcMethod(interp, clsPtr, flags, nameObj, procName, argsObj,
+	    bodyObj, typePtr, clientData, procPtrPtr);
 }
 
-static ProcMethod *
-NewProcMethodRecord(int flags)
-{
-    ProcMethod *pmPtr = VeskAllocRecord(ProcMethod);
+/*
+ * Makes a procedural method of an object or a class (the owner), with its
+ * ProcMethod record; the record goes with a failed creation. One flags word
+ * carries the method's visibility, which the method record keeps, and
+ * PM_DECLARER_NAMESPACE, which the ProcMethod keeps.
+ */
 
-    pmPtr->version = 0;
-    pmPtr->flags = flags & PM_DECLARER_NAMESPACE;
-    return pmPtr;
-}
+static_assert((PM_DECLARER_NAMESPACE & (METHOD_PUBLIC | METHOD_PRIVATE)) == 0,
+	"the namespace choice of a procedural method is no visibility bit");
 
-Method *
-VeskNewProcMethod(Tcl_Interp *interp, Object *oPtr, int flags,
-	Tcl_Obj *nameObj, Tcl_Obj *argsObj, Tcl_Obj *bodyObj,
-	ProcMethod **pmPtrPtr)
+template <typename Owner>
+static Method *
+NewProcMethod(Tcl_Interp *interp, Owner *ownerPtr, int flags,
+	Tcl_Obj *nameObj, const char *procName, Tcl_Obj *argsObj,
+	Tcl_Obj *bodyObj, ProcMethod **pmPtrPtr)
 {
     int numArgs;
 
@@ -290,8 +292,12 @@ VeskNewProcMethod(Tcl_Interp *interp, Object *oPtr, int flags,
 	return NULL;
     }
 
-    ProcMethod *pmPtr = NewProcMethodRecord(flags);
-    Method *mPtr = VeskMakeProcObjectMethod(interp, oPtr, flags, nameObj,
+    ProcMethod *pmPtr = VeskAllocRecord(ProcMethod);
+
+    pmPtr->version = 0;
+    pmPtr->flags = flags & PM_DECLARER_NAMESPACE;
+
+    Method *mPtr = MakeProcMethod(interp, ownerPtr, flags, nameObj, procName,
 	    argsObj, bodyObj, &procedureMethodType, pmPtr, &pmPtr->procPtr);
 
     if (mPtr == NULL) {
@@ -305,46 +311,36 @@ VeskNewProcMethod(Tcl_Interp *interp, Object *oPtr, int flags,
 }
 
 Method *
+VeskNewProcMethod(Tcl_Interp *interp, Object *oPtr, int flags,
+	Tcl_Obj *nameObj, Tcl_Obj *argsObj, Tcl_Obj *bodyObj,
+	ProcMethod **pmPtrPtr)
+{
+    return NewProcMethod(interp, oPtr, flags, nameObj, TclGetString(nameObj),
+	    argsObj, bodyObj, pmPtrPtr);
+}
+
+/*
+ * A null name makes a constructor (argsObj given) or a destructor (argsObj
+ * NULL: a destructor takes no arguments).
+ */
+
+Method *
 VeskNewProcClassMethod(Tcl_Interp *interp, Class *clsPtr, int flags,
 	Tcl_Obj *nameObj, Tcl_Obj *argsObj, Tcl_Obj *bodyObj,
 	ProcMethod **pmPtrPtr)
 {
-    Tcl_Obj *noArgsObj = NULL;
-    const char *procName;
-
-    if (argsObj == NULL) {
-	/*
-	 * A destructor takes no arguments.
-	 */
-
-	noArgsObj = Tcl_NewObj();
-	Tcl_IncrRefCount(noArgsObj);
-	argsObj = noArgsObj;
-	procName = "<destructor>";
-    } else {
-	int numArgs;
-
-	if (Tcl_ListObjLength(interp, argsObj, &numArgs) != TCL_OK) {
-	    return NULL;
-	}
-	procName = (nameObj == NULL) ? "<constructor>" : TclGetString(nameObj);
+    if (argsObj != NULL) {
+	return NewProcMethod(interp, clsPtr, flags, nameObj,
+		(nameObj == NULL) ? CONSTRUCTOR_NAME : TclGetString(nameObj),
+		argsObj, bodyObj, pmPtrPtr);
     }
 
-    ProcMethod *pmPtr = NewProcMethodRecord(flags);
-    Method *mPtr = VeskMakeProcClassMethod(interp, clsPtr, flags, nameObj,
-	    procName, argsObj, bodyObj, &procedureMethodType, pmPtr,
-	    &pmPtr->procPtr);
+    Tcl_Obj *noArgsObj = Tcl_NewObj();
 
-    if (noArgsObj != NULL) {
-	Tcl_DecrRefCount(noArgsObj);
-    }
-    if (mPtr == NULL) {
-	VeskFree(pmPtr);
-	return NULL;
-    }
-    if (pmPtrPtr != NULL) {
-	*pmPtrPtr = pmPtr;
-    }
+    Tcl_IncrRefCount(noArgsObj);
+    Method *mPtr = NewProcMethod(interp, clsPtr, flags, nameObj,
+	    DESTRUCTOR_NAME, noArgsObj, bodyObj, pmPtrPtr);
+    Tcl_DecrRefCount(noArgsObj);
     return mPtr;
 }
 
@@ -586,31 +582,6 @@ RunningMethodFrame(Tcl_Interp *interp)
 	Tcl_Panic("error line of a method without its call");
     }
     return mfPtr;
-}
-
-/*
- * A name as shown in an error line: whole, or its first ERROR_NAME_LIMIT
- * bytes followed by "...".
- */
-
-typedef struct ShownName {
-    int length;
-    const char *bytes;
-    const char *suffix;
-} ShownName;
-
-static ShownName
-ShowName(Tcl_Obj *nameObj)
-{
-    ShownName shown;
-
-    shown.bytes = Tcl_GetStringFromObj(nameObj, &shown.length);
-    shown.suffix = "";
-    if (shown.length > ERROR_NAME_LIMIT) {
-	shown.length = ERROR_NAME_LIMIT;
-	shown.suffix = "...";
-    }
-    return shown;
 }
 
 static void

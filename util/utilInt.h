@@ -18,8 +18,6 @@
 #include <utility>
 #include <vector>
 
-#define VESK_UTIL_VERSION "0.1"
-
 /*
  * One reference to a Tcl value, released with the holder; null allowed.
  */

@@ -21,15 +21,6 @@ using namespace recording;
 class DispatchTest : public RecordingTest {
 protected:
     std::vector<Tcl_Obj *> held;
-    Object *classObj = nullptr;
-
-    void
-    SetUp() override
-    {
-	RecordingTest::SetUp();
-	classObj = ObjectNamed("::ka::class");
-	ASSERT_NE(classObj, nullptr);
-    }
 
     void
     TearDown() override

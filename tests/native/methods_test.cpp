@@ -21,16 +21,6 @@ enum class Owner { Object, Class };
 
 class MethodsTest : public RecordingTest {
 protected:
-    Object *classObj = nullptr;
-
-    void
-    SetUp() override
-    {
-	RecordingTest::SetUp();
-	classObj = ObjectNamed("::ka::class");
-	ASSERT_NE(classObj, nullptr);
-    }
-
     Tcl_HashTable *
     TableOf(Owner owner)
     {

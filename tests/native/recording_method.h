@@ -111,10 +111,24 @@ inline const MethodType otherMethodType = {
     1, "other", RecordingCall, RecordingDelete, NULL
 };
 
+/*
+ * The fixture of the tests that define recording methods, with the object
+ * of the root class, on which they define per-object methods.
+ */
+
 class RecordingTest : public VeskTest {
 protected:
     std::deque<RecordingMethod> data;	/* Stable addresses. */
     std::vector<CallRecord> log;
+    Object *classObj = nullptr;
+
+    void
+    SetUp() override
+    {
+	VeskTest::SetUp();
+	classObj = ObjectNamed("::ka::class");
+	ASSERT_NE(classObj, nullptr);
+    }
 
     RecordingMethod *
     NewData(const std::string &label, MethodBody body = {})
