@@ -49,7 +49,7 @@ static int
 AnyClassDying(int count, Class *const *classes)
 {
     for (int i = 0; i < count; i++) {
-	if (ClassIsDying(classes[i])) {
+	if (ClassTeardownBegun(classes[i])) {
 	    return 1;
 	}
     }

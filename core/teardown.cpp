@@ -26,12 +26,14 @@
 #include <assert.h>
 
 /*
- * A class is dying once its object is; CLS_DYING is tested first because
- * from then on the class's object may already be released.
+ * A class's teardown has begun once its object's has: a class whose command
+ * is gone but whose namespace is kept by a running method has no CLS_DYING
+ * yet, and its command token must not be used again. CLS_DYING is tested
+ * first because from then on the class's object may already be released.
  */
 
-int
-ClassIsDying(Class *clsPtr)
+bool
+ClassTeardownBegun(Class *clsPtr)
 {
     return (clsPtr->flags & CLS_DYING) || (clsPtr->object->flags & OBJ_DYING);
 }
@@ -142,7 +144,7 @@ ReleaseDependents(Tcl_Interp *interp, Object *oPtr)
     } else if (clsPtr == fPtr->classClass) {
 	otherRootPtr = fPtr->objectClass;
     }
-    if (otherRootPtr != NULL && !ClassIsDying(otherRootPtr)) {
+    if (otherRootPtr != NULL && !ClassTeardownBegun(otherRootPtr)) {
 	DestroyObject(interp, otherRootPtr->object);
     }
 }
@@ -348,18 +350,6 @@ DestroyDetached(Tcl_Interp *interp, int count, T **array,
     }
 }
 
-/*
- * The dying test of a class also looks at its object: a class whose command
- * is gone but whose namespace is kept by a running method has no CLS_DYING
- * yet, and its command token must not be used again.
- */
-
-static bool
-ClassDying(Class *clsPtr)
-{
-    return ClassIsDying(clsPtr) != 0;
-}
-
 static Object *
 ObjectOfClass(Class *clsPtr)
 {
@@ -367,7 +357,7 @@ ObjectOfClass(Class *clsPtr)
 }
 
 static bool
-ObjectDying(Object *oPtr)
+ObjectTeardownBegun(Object *oPtr)
 {
     return (oPtr->flags & OBJ_DYING) != 0;
 }
@@ -379,20 +369,20 @@ ObjectItself(Object *oPtr)
 }
 
 /*
- * Drops the references of a counted array of filter names.
+ * Drops the references of a counted array of filter names and frees it,
+ * leaving the list empty.
  */
 
-static void
-ReleaseFilters(int *numPtr, Tcl_Obj ***filtersPtr)
+void
+ReleaseFilterNames(int *numPtr, Tcl_Obj ***filtersPtr)
 {
-    if (*numPtr == 0) {
-	return;
-    }
     for (int i = 0; i < *numPtr; i++) {
 	Tcl_DecrRefCount((*filtersPtr)[i]);
     }
-    VeskFree(*filtersPtr);
-    *filtersPtr = NULL;
+    if (*filtersPtr != NULL) {
+	VeskFree(*filtersPtr);
+	*filtersPtr = NULL;
+    }
     *numPtr = 0;
 }
 
@@ -409,14 +399,14 @@ ReleaseClassContents(Tcl_Interp *interp, Object *oPtr)
     int count;
     Class **classes = DetachMixinUsers(clsPtr, &count);
 
-    DestroyDetached(interp, count, classes, ClassDying, ObjectOfClass);
+    DestroyDetached(interp, count, classes, ClassTeardownBegun, ObjectOfClass);
     classes = DetachSubclasses(clsPtr, &count);
-    DestroyDetached(interp, count, classes, ClassDying, ObjectOfClass);
+    DestroyDetached(interp, count, classes, ClassTeardownBegun, ObjectOfClass);
 
     Object **objects = DetachInstances(clsPtr, &count);
 
-    DestroyDetached(interp, count, objects, ObjectDying, ObjectItself);
-    ReleaseFilters(&clsPtr->numFilters, &clsPtr->filters);
+    DestroyDetached(interp, count, objects, ObjectTeardownBegun, ObjectItself);
+    ReleaseFilterNames(&clsPtr->numFilters, &clsPtr->filters);
     ReleaseMetadataTable(&clsPtr->metadata);
 }
 
@@ -548,7 +538,7 @@ DismantleClass(Foundation *fPtr, Class *clsPtr)
 {
     ReleaseMetadataTable(&clsPtr->metadata);
     clsPtr->flags |= CLS_DYING;
-    ReleaseFilters(&clsPtr->numFilters, &clsPtr->filters);
+    ReleaseFilterNames(&clsPtr->numFilters, &clsPtr->filters);
     int *listings = ClassArrayListings(clsPtr->mixins, clsPtr->numMixins);
 
     for (int i = 0; i < clsPtr->numMixins; i++) {
@@ -659,7 +649,7 @@ ObjectNamespaceGone(ClientData clientData)
 	UnlinkInstance(oPtr, oPtr->mixins[i], &listings[i]);
     }
     ReleaseClassArray(&oPtr->numMixins, &oPtr->mixins);
-    ReleaseFilters(&oPtr->numFilters, &oPtr->filters);
+    ReleaseFilterNames(&oPtr->numFilters, &oPtr->filters);
 
     /*
      * A "my" renamed out of the namespace survived the namespace's

@@ -5,8 +5,12 @@
  *	internal declarations (tclInt.h, compiled with the definitions Tcl was
  *	built with so the interpreter, frame, namespace, command and procedure
  *	records have the installed library's layout), the public and internal
- *	interfaces, and defines the core records, their flag bits and the
- *	routines that the subsystems call across folders.
+ *	interfaces, and defines the core records, their flag bits, their
+ *	holds, and the routines that the subsystems call across folders,
+ *	under one heading per file that defines them. Two small headers
+ *	beside it serve several folders: core/messages.h (the wording their
+ *	reports share) and core/methodOwner.h (the method constructors and
+ *	copying written once over the two kinds of owner).
  */
 
 #ifndef VESK_PRIVATE_H
@@ -41,7 +45,6 @@
  * caches freed blocks and so hides use-after-free and leaks from
  * AddressSanitizer and valgrind; they also count the live records of each
  * kind (core/memory.cpp), which tests read to prove that nothing leaks.
- * VESK_DYNAMIC is the free procedure handed to Tcl_EventuallyFree.
  */
 
 #ifdef VESK_SYSTEM_ALLOC
@@ -61,14 +64,12 @@ typedef enum VeskRecordKind {
 VESK_INTERNAL void *	VeskCountedAlloc(size_t size, VeskRecordKind kind);
 VESK_INTERNAL void *	VeskCountedRealloc(void *blockPtr, size_t size);
 VESK_INTERNAL void	VeskCountedFree(void *blockPtr);
-VESK_INTERNAL void	VeskSystemFree(char *blockPtr);
 VESK_INTERNAL void	VeskCreateRecordCountCmd(Tcl_Interp *interp);
 VESK_END_DECLS
 
 #   define VeskAlloc(size)		VeskCountedAlloc((size), VESK_KIND_NONE)
 #   define VeskRealloc(ptr, size)	VeskCountedRealloc((ptr), (size))
 #   define VeskFree(ptr)		VeskCountedFree(ptr)
-#   define VESK_DYNAMIC		VeskSystemFree
 
 #ifdef __cplusplus
 struct ForwardData;
@@ -96,7 +97,6 @@ VESK_RECORD_KIND(ForwardData, VESK_KIND_FORWARDDATA);
 #   define VeskAlloc(size)		((void *) Tcl_Alloc(size))
 #   define VeskRealloc(ptr, size)	((void *) Tcl_Realloc((char *) (ptr), (size)))
 #   define VeskFree(ptr)		Tcl_Free((char *) (ptr))
-#   define VESK_DYNAMIC		TCL_DYNAMIC
 #endif
 
 /*
@@ -428,7 +428,13 @@ VESK_INTERNAL void	ObjectCommandDeleted(ClientData clientData);
 VESK_INTERNAL void	ReleaseClassContents(Tcl_Interp *interp,
 			    Object *oPtr);
 VESK_INTERNAL void	ObjectNamespaceGone(ClientData clientData);
-VESK_INTERNAL int	ClassIsDying(Class *clsPtr);
+VESK_INTERNAL bool	ClassTeardownBegun(Class *clsPtr);
+VESK_INTERNAL void	ReleaseFilterNames(int *numPtr, Tcl_Obj ***filtersPtr);
+
+/*
+ * Metadata tables: core/metadata.cpp.
+ */
+
 VESK_INTERNAL void	ReleaseMetadataTable(Tcl_HashTable **tablePtrPtr);
 VESK_INTERNAL void	CloneMetadataTable(Tcl_HashTable *sourcePtr,
 			    Tcl_HashTable **targetPtrPtr);
@@ -516,10 +522,6 @@ VESK_INTERNAL Method *	VeskNewForwardClassMethod(Tcl_Interp *interp,
 			    Class *clsPtr, int flags, Tcl_Obj *nameObj,
 			    Tcl_Obj *prefixObj);
 VESK_INTERNAL Tcl_Obj *	VeskMethodForwardPrefix(Method *mPtr);
-VESK_INTERNAL Tcl_Obj **VeskRewriteArgs(Tcl_Interp *interp, int objc,
-			    Tcl_Obj *const *objv, int toRewrite,
-			    int rewriteLength, Tcl_Obj *const *rewriteObjs,
-			    int *lengthPtr);
 VESK_INTERNAL extern const CoreMethodEntry objectMethods[];
 VESK_INTERNAL extern const CoreMethodEntry classMethods[];
 

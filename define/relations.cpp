@@ -47,14 +47,7 @@ DefineFilterCmd(ClientData clientData, Tcl_Interp *interp, int objc,
     Tcl_Obj ***filtersPtr = perObject
 	    ? &oPtr->filters : &oPtr->asClass->filters;
 
-    for (int i = 0; i < *numPtr; i++) {
-	Tcl_DecrRefCount((*filtersPtr)[i]);
-    }
-    if (*filtersPtr != NULL) {
-	VeskFree(*filtersPtr);
-	*filtersPtr = NULL;
-    }
-    *numPtr = 0;
+    ReleaseFilterNames(numPtr, filtersPtr);
 
     /*
      * The names are kept as given: they are looked up as methods only when

@@ -99,7 +99,7 @@ VeskMethodForwardPrefix(Method *mPtr)
     return ((ForwardData *) mPtr->clientData)->prefix;
 }
 
-Tcl_Obj **
+static Tcl_Obj **
 VeskRewriteArgs(Tcl_Interp *interp, int objc, Tcl_Obj *const *objv,
 	int toRewrite, int rewriteLength, Tcl_Obj *const *rewriteObjs,
 	int *lengthPtr)
