@@ -582,8 +582,7 @@ VESK_END_DECLS
  * native client that holds one with Tcl_Preserve still defers the final
  * free past its Tcl_Release. Counting in the record keeps Tcl's preserve
  * list, a process-wide mutex and a linear scan per hold, off the call path
- * and off teardowns that hold many records at once. A ProcMethod, whose
- * layout clients share, is held with Tcl_Preserve.
+ * and off teardowns that hold many records at once.
  */
 
 VESK_BEGIN_DECLS
@@ -638,8 +637,6 @@ LetGoRecord(Method *mPtr)
     }
 }
 
-inline void HoldRecord(ProcMethod *pmPtr) { Tcl_Preserve(pmPtr); }
-inline void LetGoRecord(ProcMethod *pmPtr) { Tcl_Release(pmPtr); }
 
 /*
  * Holds a record for the length of a scope, for code that runs scripts

@@ -417,23 +417,15 @@ NRInvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
     }
 
     /*
-     * The body may redefine or delete this method. Its procedure stays
-     * alive meanwhile: the run holds the method record, whose old procedure
-     * a redefinition keeps while runs hold it (methods/method.cpp), and Tcl
-     * counts this body's use of the copy's procedure. Only the record's
-     * hooks read the ProcMethod once the body has started (frameInfoProc
-     * while it runs, afterBodyProc after it), so only a record with hooks is
-     * held, keeping it and its hookData (released at the record's final
-     * free) for them; a plain method's call takes no hold. The hold belongs
-     * to FinishProcMethod once the body starts.
+     * The body may redefine or delete this method. Its ProcMethod, with the
+     * procedure and the hookData, stays alive meanwhile: the run holds the
+     * method record, whose old implementation a redefinition keeps while
+     * runs hold it and whose deletion waits for the last hold
+     * (methods/method.cpp); and Tcl counts this body's use of the copy's
+     * procedure. So the call takes no hold of its own, and the hooks
+     * (frameInfoProc while the body runs, afterBodyProc after it) find the
+     * record they were set on.
      */
-
-    bool hasHooks = pmPtr->beforeBodyProc != NULL
-	    || pmPtr->afterBodyProc != NULL || pmPtr->frameInfoProc != NULL;
-
-    if (hasHooks) {
-	HoldRecord(pmPtr);
-    }
 
     /*
      * The copy is taken once the body is compiled, which may add compiled
@@ -485,7 +477,6 @@ NRInvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 	if (result != TCL_OK || finished) {
 	    Tcl_PopCallFrame(interp);
 	    TclStackFree(interp, mfPtr);
-	    LetGoRecord(pmPtr);
 	    return result;
 	}
     }
@@ -500,7 +491,7 @@ NRInvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
     if (context->flags & CHAIN_UNKNOWN) {
 	skip--;
     }
-    if (hasHooks) {
+    if (pmPtr->afterBodyProc != NULL) {
 	Tcl_NRAddCallback(interp, FinishProcMethod, pmPtr, context, NULL,
 		NULL);
     }
@@ -508,10 +499,9 @@ NRInvokeProcMethod(ClientData clientData, Tcl_Interp *interp,
 }
 
 /*
- * The after-body work of a call of a method with hooks: its afterBodyProc,
- * and letting go of the record. It runs however the body ended, also when
- * a coroutine suspended in the body is deleted and when the interpreter is
- * deleted under it; the frame is gone by then.
+ * The afterBodyProc hook of a call. It runs however the body ended, also
+ * when a coroutine suspended in the body is deleted and when the
+ * interpreter is deleted under it; the frame is gone by then.
  */
 
 static int
@@ -520,12 +510,8 @@ FinishProcMethod(ClientData data[], Tcl_Interp *interp, int result)
     ProcMethod *pmPtr = (ProcMethod *) data[0];
     ObjectContext *context = (ObjectContext *) data[1];
 
-    if (pmPtr->afterBodyProc != NULL) {
-	result = pmPtr->afterBodyProc(pmPtr->hookData, interp, context,
-		context->object->namespacePtr, result);
-    }
-    LetGoRecord(pmPtr);
-    return result;
+    return pmPtr->afterBodyProc(pmPtr->hookData, interp, context,
+	    context->object->namespacePtr, result);
 }
 
 /*
