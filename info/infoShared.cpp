@@ -170,10 +170,22 @@ InfoAppendMethodNames(Tcl_Obj *listObj, Tcl_HashTable *methodsPtr, int mask)
     }
 }
 
+/*
+ * Appends an object's name to a listing of related objects (instances,
+ * subclasses, superclasses, mixins). An object whose teardown has begun is
+ * left out: its command is gone, and its name may already be another
+ * object's, while a method still running on it (suspended in a coroutine,
+ * say) keeps it in its classes' lists.
+ */
+
 void
 InfoAppendObjectName(Tcl_Interp *interp, Tcl_Obj *listObj, Object *oPtr,
 	const char *pattern)
 {
+    if (oPtr->flags & OBJ_DYING) {
+	return;
+    }
+
     Tcl_Obj *nameObj = ObjectNameValue(interp, oPtr);
 
     if (pattern == NULL || Tcl_StringMatch(TclGetString(nameObj), pattern)) {

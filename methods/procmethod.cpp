@@ -221,8 +221,8 @@ MakeProc(Tcl_Interp *interp, const char *procName, Tcl_Obj *argsObj,
     }
 
     /*
-     * No command owns the procedure: each call points cmdPtr at its own
-     * surrogate command while it runs.
+     * No command owns the procedure: each call runs a copy of its own whose
+     * cmdPtr names the call's surrogate command (see MethodFrame).
      */
 
     procPtr->cmdPtr = NULL;

@@ -5,10 +5,11 @@
 #	random superclasses, mixins and filters; methods, forwards,
 #	constructors and destructors whose bodies call next, self and my,
 #	destroy, rename and redefine things and change the class graph; calls,
-#	copies and introspection; and scripts that run in the middle of an
-#	operation or between operations (command and variable traces,
-#	background-error handlers, after callbacks) and destroy,
-#	rename or redefine anything. Each step runs under catch in a child
+#	copies and introspection; bodies that yield and tailcall, coroutines
+#	started in methods, resumed and deleted while anything else happens;
+#	and scripts that run in the middle of an operation or between
+#	operations (command and variable traces, background-error handlers,
+#	after callbacks) and destroy, rename or redefine anything. Each step runs under catch in a child
 #	interpreter, with a command budget so that runaway recursion ends.
 #	After every batch of steps the invariants of the class graph are
 #	checked through introspection; after the run the child is deleted and,
@@ -78,7 +79,7 @@ proc ::fuzz::bodyCommand {} {
     set m [pick $methods]
     set c [pick $classes]
     set n [anyName]
-    switch [rand 25] {
+    switch [rand 27] {
 	0 - 1 - 2 {return {next {*}$args}}
 	3 {return {set r [next {*}$args]}}
 	4 {return "my $m"}
@@ -102,6 +103,8 @@ proc ::fuzz::bodyCommand {} {
 	21 {return [pick {{error boom} {return -code break} {return early}}]}
 	23 {return "my variable v; trace add variable v [pick {write read unset}] [list [interruption]]; set v 1"}
 	22 {return "$n [pick $methods] 1"}
+	24 {return {catch {yield [self]}}}
+	25 {return [pick {{tailcall list [self]} {tailcall next {*}$args}}]}
 	default {return "::ka::define $c method $m {} {}"}
     }
 }
@@ -114,7 +117,8 @@ proc ::fuzz::simpleBody {} {
 }
 
 # A command that upsets whatever is running: for the scripts that traces,
-# background-error handlers and after callbacks run.
+# background-error handlers and after callbacks run (and for whatever runs
+# while a coroutine waits inside a method).
 proc ::fuzz::disrupt {} {
     variable classes
     variable objects
@@ -161,8 +165,11 @@ proc ::fuzz::step {} {
     # twice when a command with an execution trace is deleted by it while a
     # delete trace on the same command deletes it again (plain procs
     # included), which no object system can prevent.
-    switch [rand 38] {
+    switch [rand 41] {
 	30 - 31 - 32 {return [populate]}
+	38 {return "coroutine co[rand 3] [anyName] $m [rand 3]"}
+	39 {return "set c co[rand 3]; if {\[info commands \$c\] ne {}} {\$c}"}
+	40 {return "rename co[rand 3] {}"}
 	34 {return "trace add command [anyName] [pick {rename delete {rename delete}}] [list [interruption]]"}
 	35 {return "interp bgerror {} [list [interruption]]"}
 	36 {return "after [pick {0 idle}] [list [interruption]]"}
