@@ -567,6 +567,11 @@ GetCallChain(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
     Tcl_HashEntry *hPtr = NULL;
     CallChain *chainPtr;
 
+    /*
+     * Only a caller that caches (the object command) receives a slot.
+     */
+
+    assert(cachePtrPtr == NULL || slotPtrPtr != NULL);
     if (slotPtrPtr != NULL) {
 	*slotPtrPtr = NULL;
     }
