@@ -22,27 +22,23 @@
 #	component of "*".
 
 proc ::ka::tk::Helpers::declare.delegate {declVar class args} {
-    set usage "delegate method|option name|* to component ?as target|except names?"
-    if {[llength $args] ni {4 6} || [lindex $args 2] ne "to"
-	    || [lindex $args 0] ni {method option}} {
-	wrongArgs $usage
+    lassign $args kind name to component how
+    set target [lrange $args 5 end]
+    if {$kind ni {method option} || $to ne "to" || [llength $args] < 4
+	    || [llength $args] == 5
+	    || ([llength $args] > 6 && ($kind ne "method" || $name eq "*"))
+	    || $how ni [expr {$name eq "*" ? {"" except} : {"" as}}]} {
+	wrongArgs "delegate method|option name|* to component ?as target|except names?"
     }
-    lassign $args kind name - component how target
     if {$name eq "*"} {
-	if {$how ni {"" except}} {
-	    wrongArgs $usage
-	}
-	delegateStar.$kind $declVar $class $component $target
+	delegateStar.$kind $declVar $class $component [lindex $target 0]
 	return
     }
-    if {$how ni {"" as}} {
-	wrongArgs $usage
-    }
-    if {[llength $args] == 4} {
-	set target $name
+    if {$how eq ""} {
+	set target [list $name]
     }
     if {$kind eq "option"} {
-	dict set $declVar options $name [list $component $target]
+	dict set $declVar options $name [list $component [lindex $target 0]]
 	return
     }
     ::ka::define $class method $name {args} [format {
@@ -56,11 +52,12 @@ proc ::ka::tk::Helpers::delegateStar.option {declVar class component except} {
 
 proc ::ka::tk::Helpers::delegateStar.method {declVar class component except} {
     ::ka::define $class method unknown {method args} [format {
-	if {$method in %s} {
+	if {$method in [lindex %s 0]} {
 	    return [next $method {*}$args]
 	}
 	tailcall {*}[::ka::tk::Helpers::component [namespace current] %s] $method {*}$args
-    } [list $except] [list $component]]
+    } [list [list $except]] [list $component]]
+    ::ka::define $class unexport unknown
 }
 
 # ::ka::tk::Helpers::component --
