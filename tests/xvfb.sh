@@ -18,7 +18,10 @@ if command -v Xvfb >/dev/null 2>&1; then
 	fi
 	n=$((n + 1))
     done
-    Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    # The server runs without what the sanitizer build preloads for its
+    # tests (tests/CMakeLists.txt).
+    env -u LD_PRELOAD Xvfb :$n -screen 0 1024x768x24 -nolisten tcp \
+	>/dev/null 2>&1 &
     server=$!
     trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -f /tmp/.vesk-xvfb-$n' EXIT
     # Ready when its socket exists; given up after ten seconds.
