@@ -27,13 +27,13 @@ build "$top/build-debug" -DCMAKE_BUILD_TYPE=Debug
 (cd "$top/build-debug" && ctest --output-on-failure -j "$(nproc)") || status=1
 # One valgrind per test file, as many at once as there are processors, all
 # with one X server; a file's log is shown only when it fails. The
-# suppressions are for Tk's and the X libraries' own (tests/tk.supp).
+# suppressions are for the X and font libraries' own (tests/tk.supp).
 ls "$top"/tests/*.test | "$top/tests/xvfb.sh" xargs -P "$(nproc)" -n 1 sh -c '
     log=$(mktemp)
     if VESK_LIBRARY_DIR="$0/build-debug/lib" VESK_SOURCE_DIR="$0" \
 	    VESK_ARTIFACT_DIR="$0/build-debug/artifacts" \
 	    valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
-	    --suppressions="$0/tests/tk.supp" \
+	    --suppressions="$0/tests/tk.supp" --keep-debuginfo=yes \
 	    --errors-for-leak-kinds=definite --show-leak-kinds=definite -q \
 	    "$0/build-debug/vesksh" "$0/tests/run.tcl" "$1" >"$log" 2>&1; then
 	echo "valgrind clean: $(basename "$1")"
