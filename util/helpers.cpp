@@ -23,7 +23,8 @@ EvalWords(Tcl_Interp *interp, std::initializer_list<Tcl_Obj *> words)
 }
 
 /*
- * Resolves a word to a class, with a message when it names a plain object.
+ * Resolves a word to a class, with a message and the code the core gives
+ * the same refusal when it names a plain object.
  */
 
 static Class *
@@ -35,6 +36,8 @@ ClassFromObj(Tcl_Interp *interp, Tcl_Obj *nameObj)
     if (oPtr != NULL && clsPtr == NULL) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("\"%s\" is not a class",
 		Tcl_GetString(nameObj)));
+	Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "CLASS",
+		Tcl_GetString(nameObj), NULL);
     }
     return clsPtr;
 }

@@ -7,7 +7,7 @@
 #	scripts call. Provides the package.
 
 namespace eval ::ka::util {
-    namespace export callback classvariable serialize
+    namespace export callback classvariable namespaceof serialize
 }
 
 # ::ka::util::Helpers::self --
@@ -24,12 +24,15 @@ proc ::ka::util::Helpers::self {command question} {
 
 # ::ka::util::classvariable --
 #	Links each local name of the calling method to the variable of that
-#	name in the namespace of the class that declares the method (for a
-#	per-object method, the object's class).
+#	name in the namespace of the class that declares the method. A
+#	per-object method's declarer is its object: for a class that is the
+#	class itself, whose instances' methods reach the same variables; for
+#	a plain object it is the object's class.
 
 proc ::ka::util::classvariable {name args} {
     set class [Helpers::self classvariable class]
-    if {$class eq [Helpers::self classvariable object]} {
+    if {$class eq [Helpers::self classvariable object]
+	    && ![info object isa class $class]} {
 	set class [info object class $class]
     }
     set ns [Helpers::objectNamespace $class]
@@ -43,31 +46,235 @@ proc ::ka::util::classvariable {name args} {
 # ::ka::util::callback --
 #	A command prefix that calls a method of the calling method's object
 #	through the object's "my" command: unexported methods are reached,
-#	and renaming the object's command does not matter.
+#	and renaming the object's command does not matter. The prefix also
+#	carries the object's name of the moment, for the error of a call
+#	made after the object is gone.
 
 proc ::ka::util::callback {method args} {
     set ns [Helpers::self callback namespace]
-    return [list ${ns}::my $method {*}$args]
+    set name [Helpers::self callback object]
+    return [list ::ka::util::Helpers::callBack $ns $name $method {*}$args]
+}
+
+# ::ka::util::Helpers::callBack --
+#	Runs a callback: the method call through the "my" command of the
+#	object's namespace, as a tail call so that the method's caller is
+#	the callback's caller; once the object is destroyed, an error that
+#	names the object as the callback knew it.
+
+proc ::ka::util::Helpers::callBack {ns name args} {
+    if {[namespace which -command ${ns}::my] eq ""} {
+	return -code error -errorcode [list VESK DELETED OBJECT $name] \
+	    "object \"$name\" no longer exists"
+    }
+    tailcall ${ns}::my {*}$args
+}
+
+# The validators for "property -validate". Each takes its switches and
+# then the value, which "configure" appends to the prefix; it returns 1
+# for a value it accepts and raises an error saying what was expected for
+# one it refuses, so that the refusal reads
+#	invalid value "-4" for option "-qty": expected an integer no less than 0
+
+# ::ka::util::Helpers::validatorWords --
+#	Splits the words of a validator's call into the value (the last
+#	word), returned, and its switches, set in the caller's array
+#	"switches": each a switch of the usage text, given whole or as a
+#	unique prefix, with a word that passes the check prefix isKind (a
+#	bound is of the value's own kind) or, for "-length", is a count.
+
+proc ::ka::util::Helpers::validatorWords {validator usage isKind words} {
+    if {[llength $words] % 2 == 0} {
+	return -code error -level 2 -errorcode {TCL WRONGARGS} \
+	    "wrong # args: should be \"::ka::util::$validator $usage\""
+    }
+    upvar 1 switches switches
+    array set switches {}
+    set allowed [regexp -all -inline -- {-[a-z]+} $usage]
+    foreach {switch word} [lrange $words 0 end-1] {
+	set switch [::tcl::prefix match -message switch $allowed $switch]
+	if {$switch eq "-length"} {
+	    set check {regexp {^[0-9]+$}}
+	    set kind "a count"
+	} else {
+	    set check $isKind
+	    set kind [kindOf $validator]
+	}
+	if {![{*}$check $word]} {
+	    return -code error -level 2 \
+		-errorcode [list VESK VALUE ARGUMENT $switch] \
+		"bad $switch \"$word\": must be $kind"
+	}
+	if {$switch eq "-length"} {
+	    scan $word %d word
+	}
+	set switches($switch) $word
+    }
+    return [lindex $words end]
+}
+
+# ::ka::util::Helpers::kindOf --
+#	How a refusal names the kind of value a validator wants.
+
+proc ::ka::util::Helpers::kindOf {validator} {
+    dict get {
+	integer "an integer" double "a number" boolean "a boolean"
+	tcllist "a list"
+    } $validator
+}
+
+# ::ka::util::Helpers::refuse --
+#	Makes the calling validator refuse its value, saying what it expected.
+
+proc ::ka::util::Helpers::refuse {validator expected} {
+    return -code error -level 2 -errorcode [list VESK VALUE $validator] \
+	"expected $expected"
+}
+
+# ::ka::util::Helpers::checkBounds --
+#	The check of the numeric validators: a value of the kind (NaN is no
+#	number) within the inclusive bounds of the caller's "switches".
+
+proc ::ka::util::Helpers::checkBounds {validator isKind value} {
+    upvar 1 switches switches
+    set within [expr {[{*}$isKind $value] && $value == $value}]
+    set bounds {}
+    foreach {switch words outside} {
+	-min "no less than" <
+	-max "no greater than" >
+    } {
+	if {[info exists switches($switch)]} {
+	    lappend bounds "$words $switches($switch)"
+	    if {$within && [::tcl::mathop::$outside $value $switches($switch)]} {
+		set within 0
+	    }
+	}
+    }
+    if {!$within} {
+	refuse $validator [string trim "[kindOf $validator]\
+	    [join $bounds { and }]"]
+    }
+    return 1
+}
+
+# ::ka::util::integer, ::ka::util::double --
+#	An integer (of any size, in any of Tcl's notations), or a number in
+#	floating point (an integer included), optionally with bounds.
+
+proc ::ka::util::integer {args} {
+    set isKind {string is entier -strict}
+    Helpers::checkBounds integer $isKind [Helpers::validatorWords integer \
+	"?-min n? ?-max n? value" $isKind $args]
+}
+
+proc ::ka::util::double {args} {
+    set isKind {string is double -strict}
+    Helpers::checkBounds double $isKind [Helpers::validatorWords double \
+	"?-min x? ?-max x? value" $isKind $args]
+}
+
+# ::ka::util::boolean --
+#	Any of Tcl's boolean words or a number.
+
+proc ::ka::util::boolean {value} {
+    if {![string is boolean -strict $value]} {
+	Helpers::refuse boolean [Helpers::kindOf boolean]
+    }
+    return 1
+}
+
+# ::ka::util::oneof --
+#	Exactly one of a list of words, at least one.
+
+proc ::ka::util::oneof {words value} {
+    if {![llength $words]} {
+	return -code error -errorcode {VESK VALUE ARGUMENT words} \
+	    "bad words \"\": must be a list of one word or more"
+    }
+    if {$value ni $words} {
+	set expected [lindex $words end]
+	if {[llength $words] > 1} {
+	    set expected "one of [join [lrange $words 0 end-1] {, }] or $expected"
+	}
+	Helpers::refuse oneof $expected
+    }
+    return 1
+}
+
+# ::ka::util::tcllist --
+#	A well-formed list, optionally of a given number of elements.
+
+proc ::ka::util::tcllist {args} {
+    set value [Helpers::validatorWords tcllist "?-length n? value" {} $args]
+    if {![string is list $value]} {
+	Helpers::refuse tcllist [Helpers::kindOf tcllist]
+    }
+    if {[info exists switches(-length)]
+	    && [llength $value] != $switches(-length)} {
+	Helpers::refuse tcllist "a list of $switches(-length)\
+	    [expr {$switches(-length) == 1 ? "element" : "elements"}]"
+    }
+    return 1
+}
+
+# ::ka::util::Helpers::printable, ::ka::util::Helpers::escape --
+#	Whether a string is printable ASCII (tabs and newlines included), and
+#	a string made so: backslash, quote, dollar and brackets behind a
+#	backslash, any other character as \uXXXX (the characters of Tcl 8.6
+#	strings have 16 bits). Backslash substitution, which a safe
+#	interpreter has, gives the string back from either a double-quoted
+#	word or "subst -nocommands -novariables".
+
+proc ::ka::util::Helpers::printable {text} {
+    regexp {^[\u0020-\u007e\t\n]*$} $text
+}
+
+proc ::ka::util::Helpers::escape {text} {
+    set map [list \\ \\\\ \" \\\" \$ \\\$ \[ \\\[ \] \\\]]
+    foreach char [lsort -unique [regexp -all -inline {[^\u0020-\u007e\t\n]} $text]] {
+	lappend map $char [format \\u%04x [scan $char %c]]
+    }
+    string map $map $text
+}
+
+# ::ka::util::Helpers::scriptWord --
+#	A word of a script that evaluates to the string and is printable
+#	ASCII: the string as a list element when it is printable, else a
+#	double-quoted word of its escaped form.
+
+proc ::ka::util::Helpers::scriptWord {word} {
+    if {[printable $word]} {
+	return [list $word]
+    }
+    return "\"[escape $word]\""
 }
 
 # ::ka::util::Helpers::encode, ::ka::util::Helpers::decode --
 #	A string as a two-element list that survives any way of storing a
-#	script: printable ASCII as it is, anything else as the base64 of its
-#	UTF-8 form.
+#	script: printable ASCII as it is, anything else escaped. Scripts of
+#	earlier versions hold the base64 of a value's UTF-8 form instead,
+#	which needs "encoding" and so restores outside safe interpreters only.
 
 proc ::ka::util::Helpers::encode {text} {
-    if {[regexp {^[\u0020-\u007e\t\n]*$} $text]} {
+    if {[printable $text]} {
 	return [list = $text]
     }
-    return [list utf-8 [binary encode base64 [encoding convertto utf-8 $text]]]
+    return [list escaped [escape $text]]
 }
 
 proc ::ka::util::Helpers::decode {encoded} {
     lassign $encoded how text
-    if {$how eq "="} {
-	return $text
+    switch -- $how {
+	= {
+	    return $text
+	}
+	escaped {
+	    return [subst -nocommands -novariables $text]
+	}
+	utf-8 {
+	    return [encoding convertfrom utf-8 [binary decode base64 $text]]
+	}
     }
-    return [encoding convertfrom utf-8 [binary decode base64 $text]]
 }
 
 # ::ka::util::serialize --
@@ -109,9 +316,12 @@ proc ::ka::util::serialize {obj} {
 	    lappend variables [list scalar $tail [Helpers::encode [set $var]]]
 	}
     }
-    return "package require Vesk::util 0.1\n[list \
-	::ka::util::Helpers::restore $name $class [info object mixins $name] \
-	[info object filters $name] $methods $variables]\n"
+    set restore [list ::ka::util::Helpers::restore $name $class \
+		     [info object mixins $name] [info object filters $name] \
+		     $methods $variables]
+    return "package require Vesk::util 0.1\n[join [lmap word $restore {
+	Helpers::scriptWord $word
+    }]]\n"
 }
 
 # ::ka::util::Helpers::restore --
