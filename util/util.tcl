@@ -3,8 +3,9 @@
 #	The script part of the package Vesk::util, sourced after its native
 #	part is loaded (see pkgIndex.tcl): the commands classvariable and
 #	callback for method bodies, also found unqualified there through
-#	::ka::Helpers, and serialize with the restore procedure that its
-#	scripts call. Provides the package.
+#	::ka::Helpers, the ready-made validators for "property -validate",
+#	and serialize with the restore procedure that its scripts call.
+#	Provides the package.
 
 namespace eval ::ka::util {
     namespace export callback classvariable namespaceof serialize
