@@ -36,6 +36,8 @@ Veskutil_Init(Tcl_Interp *interp)
     for (const auto &command : commands) {
 	Tcl_CreateObjCommand(interp, command.name, command.proc, NULL, NULL);
     }
+    Tcl_NRCreateCommand(interp, "::ka::util::Helpers::callBack", CallBackCmd,
+	    CallBackNRCmd, NULL, NULL);
     return TCL_OK;
 }
 

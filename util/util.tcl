@@ -49,26 +49,12 @@ proc ::ka::util::classvariable {name args} {
 #	through the object's "my" command: unexported methods are reached,
 #	and renaming the object's command does not matter. The prefix also
 #	carries the object's name of the moment, for the error of a call
-#	made after the object is gone.
+#	made after the object is gone (see Helpers::callBack in helpers.cpp).
 
 proc ::ka::util::callback {method args} {
     set ns [Helpers::self callback namespace]
     set name [Helpers::self callback object]
-    return [list ::ka::util::Helpers::callBack $ns $name $method {*}$args]
-}
-
-# ::ka::util::Helpers::callBack --
-#	Runs a callback: the method call through the "my" command of the
-#	object's namespace, as a tail call so that the method's caller is
-#	the callback's caller; once the object is destroyed, an error that
-#	names the object as the callback knew it.
-
-proc ::ka::util::Helpers::callBack {ns name args} {
-    if {[namespace which -command ${ns}::my] eq ""} {
-	return -code error -errorcode [list VESK DELETED OBJECT $name] \
-	    "object \"$name\" no longer exists"
-    }
-    tailcall ${ns}::my {*}$args
+    return [list ::ka::util::Helpers::callBack ${ns}::my $name $method {*}$args]
 }
 
 # The validators for "property -validate". Each takes its switches and
