@@ -63,51 +63,33 @@ proc ::ka::util::callback {method args} {
 # one it refuses, so that the refusal reads
 #	invalid value "-4" for option "-qty": expected an integer no less than 0
 
-# ::ka::util::Helpers::validatorWords --
-#	Splits the words of a validator's call into the value (the last
-#	word), returned, and its switches, set in the caller's array
-#	"switches": each a switch of the usage text, given whole or as a
-#	unique prefix, with a word that passes the check prefix isKind (a
-#	bound is of the value's own kind) or, for "-length", is a count.
+# ::ka::util::Helpers::switchesOf --
+#	The switches of a validator's call, the words before the value (the
+#	last word): a dictionary from each switch, given whole or as a
+#	unique prefix, to its word, the last one given. kinds maps each
+#	switch to the check prefix its word must pass and the kind named
+#	when it does not.
 
-proc ::ka::util::Helpers::validatorWords {validator usage isKind words} {
+proc ::ka::util::Helpers::switchesOf {validator usage kinds words} {
     if {[llength $words] % 2 == 0} {
 	return -code error -level 2 -errorcode {TCL WRONGARGS} \
 	    "wrong # args: should be \"::ka::util::$validator $usage\""
     }
-    upvar 1 switches switches
-    array set switches {}
-    set allowed [regexp -all -inline -- {-[a-z]+} $usage]
+    set switches {}
     foreach {switch word} [lrange $words 0 end-1] {
-	set switch [::tcl::prefix match -message switch $allowed $switch]
-	if {$switch eq "-length"} {
-	    set check {regexp {^[0-9]+$}}
-	    set kind "a count"
-	} else {
-	    set check $isKind
-	    set kind [kindOf $validator]
+	if {![dict exists $kinds $switch]} {
+	    set switch [::tcl::prefix match -message switch [dict keys $kinds] \
+			    $switch]
 	}
-	if {![{*}$check $word]} {
+	lassign [dict get $kinds $switch] isKind kind
+	if {![{*}$isKind $word]} {
 	    return -code error -level 2 \
 		-errorcode [list VESK VALUE ARGUMENT $switch] \
 		"bad $switch \"$word\": must be $kind"
 	}
-	if {$switch eq "-length"} {
-	    scan $word %d word
-	}
-	set switches($switch) $word
+	dict set switches $switch $word
     }
-    return [lindex $words end]
-}
-
-# ::ka::util::Helpers::kindOf --
-#	How a refusal names the kind of value a validator wants.
-
-proc ::ka::util::Helpers::kindOf {validator} {
-    dict get {
-	integer "an integer" double "a number" boolean "a boolean"
-	tcllist "a list"
-    } $validator
+    return $switches
 }
 
 # ::ka::util::Helpers::refuse --
@@ -118,28 +100,30 @@ proc ::ka::util::Helpers::refuse {validator expected} {
 	"expected $expected"
 }
 
-# ::ka::util::Helpers::checkBounds --
-#	The check of the numeric validators: a value of the kind (NaN is no
-#	number) within the inclusive bounds of the caller's "switches".
+# ::ka::util::Helpers::checkNumber --
+#	The numeric validators: a value of the kind that the check prefix
+#	isKind accepts (NaN is no number), within the inclusive bounds -min
+#	and -max, which are of the same kind, when they are given.
 
-proc ::ka::util::Helpers::checkBounds {validator isKind value} {
-    upvar 1 switches switches
+proc ::ka::util::Helpers::checkNumber {validator isKind kind usage words} {
+    set switches [switchesOf $validator $usage [list \
+	-min [list $isKind $kind] -max [list $isKind $kind]] $words]
+    set value [lindex $words end]
     set within [expr {[{*}$isKind $value] && $value == $value}]
-    set bounds {}
-    foreach {switch words outside} {
-	-min "no less than" <
-	-max "no greater than" >
-    } {
-	if {[info exists switches($switch)]} {
-	    lappend bounds "$words $switches($switch)"
-	    if {$within && [::tcl::mathop::$outside $value $switches($switch)]} {
-		set within 0
-	    }
-	}
+    set expected $kind
+    if {[dict exists $switches -min]} {
+	set min [dict get $switches -min]
+	append expected " no less than $min"
+	set within [expr {$within && $value >= $min}]
+    }
+    if {[dict exists $switches -max]} {
+	set max [dict get $switches -max]
+	append expected [expr {[info exists min] ? " and" : ""}] \
+	    " no greater than $max"
+	set within [expr {$within && $value <= $max}]
     }
     if {!$within} {
-	refuse $validator [string trim "[kindOf $validator]\
-	    [join $bounds { and }]"]
+	refuse $validator $expected
     }
     return 1
 }
@@ -149,15 +133,13 @@ proc ::ka::util::Helpers::checkBounds {validator isKind value} {
 #	floating point (an integer included), optionally with bounds.
 
 proc ::ka::util::integer {args} {
-    set isKind {string is entier -strict}
-    Helpers::checkBounds integer $isKind [Helpers::validatorWords integer \
-	"?-min n? ?-max n? value" $isKind $args]
+    Helpers::checkNumber integer {string is entier -strict} "an integer" \
+	"?-min n? ?-max n? value" $args
 }
 
 proc ::ka::util::double {args} {
-    set isKind {string is double -strict}
-    Helpers::checkBounds double $isKind [Helpers::validatorWords double \
-	"?-min x? ?-max x? value" $isKind $args]
+    Helpers::checkNumber double {string is double -strict} "a number" \
+	"?-min x? ?-max x? value" $args
 }
 
 # ::ka::util::boolean --
@@ -165,7 +147,7 @@ proc ::ka::util::double {args} {
 
 proc ::ka::util::boolean {value} {
     if {![string is boolean -strict $value]} {
-	Helpers::refuse boolean [Helpers::kindOf boolean]
+	Helpers::refuse boolean "a boolean"
     }
     return 1
 }
@@ -192,14 +174,19 @@ proc ::ka::util::oneof {words value} {
 #	A well-formed list, optionally of a given number of elements.
 
 proc ::ka::util::tcllist {args} {
-    set value [Helpers::validatorWords tcllist "?-length n? value" {} $args]
+    set switches [Helpers::switchesOf tcllist "?-length n? value" {
+	-length {{regexp {^[0-9]+$}} "a count"}
+    } $args]
+    set value [lindex $args end]
     if {![string is list $value]} {
-	Helpers::refuse tcllist [Helpers::kindOf tcllist]
+	Helpers::refuse tcllist "a list"
     }
-    if {[info exists switches(-length)]
-	    && [llength $value] != $switches(-length)} {
-	Helpers::refuse tcllist "a list of $switches(-length)\
-	    [expr {$switches(-length) == 1 ? "element" : "elements"}]"
+    if {[dict exists $switches -length]} {
+	scan [dict get $switches -length] %d length
+	if {[llength $value] != $length} {
+	    Helpers::refuse tcllist "a list of $length\
+		[expr {$length == 1 ? "element" : "elements"}]"
+	}
     }
     return 1
 }
