@@ -74,6 +74,10 @@ namespace eval ::bench::sys::proc {
 		return {{proc ::p3 {x} {q3 $x}; proc ::q3 {x} {r3 $x}
 			proc ::r3 {x} {return $x}} {p3 1} 1}
 	    }
+	    tkplain {
+		return {{} {frame .bw -class BenchField; label .bw.label
+			entry .bw.entry; destroy .bw} -}
+	    }
 	}
 	return {}
     }
@@ -214,6 +218,17 @@ namespace eval ::bench::sys::vesk {
 	    set ::auto_path [linsert $::auto_path 0 $opt(-lib)]
 	}
 	package require Vesk
+    }
+    # The megawidget of the megawidgets group, with Vesk::tk.
+    proc megawidget {} {
+	return {{package require Vesk::tk
+	    ::ka::tk::widgetclass create BenchField {
+		component label {label $win.label}
+		component entry {entry $win.entry}
+		delegate option -text to label
+		delegate option * to entry
+		delegate method * to entry
+	    }} {BenchField .bw; destroy .bw} -}
     }
     proc scenario {key} {
 	switch -- $key {
@@ -479,6 +494,21 @@ namespace eval ::bench::sys::xotcl {
 
 namespace eval ::bench::sys::snit {
     proc load {} {package require snit}
+    # The megawidget of the megawidgets group, with snit::widget.
+    proc megawidget {} {
+	return {{snit::widget SBenchField {
+		component label
+		component entry
+		delegate option -text to label
+		delegate option * to entry
+		delegate method * to entry
+		constructor {args} {
+		    install label using label $win.label
+		    install entry using entry $win.entry
+		    $self configurelist $args
+		}
+	    }} {SBenchField .bw; destroy .bw} -}
+    }
     proc scenario {key} {
 	switch -- $key {
 	    call {

@@ -9,11 +9,14 @@
  *	which only native code can; each one here does only that and hands
  *	the class, its namespace and its own words to the script part's
  *	procedure ::ka::tk::Helpers::declare, which keeps the declarations.
- *	Also the helper that names an object's namespace.
+ *	Also the helper that names an object's namespace, and the setting up
+ *	of widget.cpp's part.
  */
 
 #include "utilInt.h"
 #include <vector>
+
+void WidgetInit(Tcl_Interp *interp);
 
 /*
  * ::ka::define::hull, ::ka::define::component, ::ka::define::delegate
@@ -102,7 +105,8 @@ Vesktk_Init(Tcl_Interp *interp)
 		    DeclareCmd, (ClientData) kind, NULL);
 	}
     }
-    Tcl_CreateObjCommand(interp, "::ka::tk::Helpers::objectNamespace", NamespaceCmd,
-	    NULL, NULL);
+    Tcl_CreateObjCommand(interp, "::ka::tk::Helpers::objectNamespace",
+	    NamespaceCmd, NULL, NULL);
+    WidgetInit(interp);
     return TCL_OK;
 }

@@ -120,7 +120,8 @@ proc ::ka::tk::Helpers::starOptions {ns plan own} {
 }
 
 # ::ka::tk::Helpers::databaseNames --
-#	For the option database at creation (see tk.tcl): {option dbName
+#	For the option database at creation (see CreationOptions in
+#	widget.cpp), once per class and generation: {option dbName
 #	dbClass ...} for each property and each option delegated by name to
 #	a component other than the hull. A delegated option that keeps its
 #	component's name keeps its database names too.

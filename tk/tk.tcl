@@ -3,11 +3,12 @@
 #	The script part of the package Vesk::tk, sourced after its native
 #	part is loaded (see pkgIndex.tcl): the metaclass ::ka::tk::widgetclass,
 #	whose instances are classes of megawidgets; the base class
-#	::ka::tk::widget, whose constructor ties a new megawidget's hull
-#	window to its object and makes its components; the declarations that
-#	the definition subcommands hull and component hand over; and the
-#	option database's defaults at creation. Delegation of options and
-#	methods to components lives in delegate.tcl. Provides the package.
+#	::ka::tk::widget, whose constructor has the native part tie a new
+#	megawidget's hull window to its object and make its components
+#	(widget.cpp); and the declarations that the definition subcommands
+#	hull and component hand over, merged into each class's plan.
+#	Delegation of options and methods to components lives in
+#	delegate.tcl. Provides the package.
 #
 #	A megawidget's object has the window's path name as its command (the
 #	hull widget's own command is moved into the object's namespace, as
@@ -37,6 +38,8 @@ namespace eval ::ka::tk::Hulls {}
 #	namespace variable "<tk>", a dictionary, so they go with the class.
 
 proc ::ka::tk::Helpers::declare {kind class ns args} {
+    variable generation
+    incr generation
     if {![info object isa typeof $class ::ka::tk::widgetclass]} {
 	return -code error -errorcode [list VESK TK CLASS $class] \
 	    "\"$class\" is not a widget class"
@@ -72,6 +75,10 @@ proc ::ka::tk::Helpers::declare.component {declVar class args} {
 	    other than win and hull"
     }
     dict set $declVar components $name $script
+    # The script is the body of a private method, compiled once, that the
+    # creation of each instance calls with the path name.
+    ::ka::define $class method <component>$name {win} $script
+    ::ka::define $class unexport <component>$name
 }
 
 # ::ka::tk::Helpers::way --
@@ -95,10 +102,31 @@ proc ::ka::tk::Helpers::way {class} {
 # ::ka::tk::Helpers::plan --
 #	What makes an instance of a widget class: the declarations of the
 #	classes on its way merged, the most specific winning, components in
-#	the order their first declarations have (a base class's first). Read
-#	afresh at every use, so any change of the definitions counts.
+#	the order their first declarations have (a base class's first).
+#	Each class keeps its plan in its namespace variable "<tk>plan",
+#	stamped with the generation it was made in; the generation advances
+#	with every declaration and every superclass definition of any class,
+#	the only changes that a plan depends on (a widget class destroyed
+#	takes its subclasses with it), and with every property and class
+#	mixin definition, on which the option database's names at creation
+#	depend too (see CreationOptions in widget.cpp). The native part
+#	keeps its own form of each plan, stamped the same way.
+
+namespace eval ::ka::tk::Helpers {
+    variable generation 0
+}
+foreach definer {superclass property mixin} {
+    trace add execution ::ka::define::$definer leave \
+	[list apply {args {incr ::ka::tk::Helpers::generation}}]
+}
+unset definer
 
 proc ::ka::tk::Helpers::plan {class} {
+    variable generation
+    set cache [objectNamespace $class]::<tk>plan
+    if {[info exists $cache] && [lindex [set $cache] 0] == $generation} {
+	return [lindex [set $cache] 1]
+    }
     set plan [dict create hull frame components {} options {} \
 		  optionStar {}]
     foreach c [lreverse [way $class]] {
@@ -113,107 +141,15 @@ proc ::ka::tk::Helpers::plan {class} {
 	    }
 	}
     }
+    set $cache [list $generation $plan]
     return $plan
-}
-
-# ::ka::tk::Helpers::makeHull --
-#	Makes the hull window of a new megawidget with the class's name as
-#	its Tk class, and parks its command until the object takes it.
-#	Returns the class's plan. Errors are Tk's own: a path name that is
-#	not one, a parent that does not exist, a window that exists.
-
-proc ::ka::tk::Helpers::makeHull {class path} {
-    variable noClassOption
-    if {[llength [info commands ::$path]] && ![winfo exists $path]} {
-	return -code error -errorcode [list VESK CREATE EXISTS $path] \
-	    "can't create object \"$path\": command already exists with that name"
-    }
-    set plan [plan $class]
-    set command [dict get $plan hull]
-    if {[info exists noClassOption([lindex $command 0])]} {
-	{*}$command $path
-    } elseif {[catch {{*}$command $path -class [namespace tail $class]} \
-		   message options]} {
-	# A widget without a -class option (label, button, ...) keeps its
-	# own class; which ones have none is learnt once.
-	if {[dict get $options -errorcode] ne {TK LOOKUP OPTION -class}} {
-	    return -options $options $message
-	}
-	set noClassOption([lindex $command 0]) 1
-	{*}$command $path
-    }
-    rename ::$path ::ka::tk::Hulls::$path
-    return $plan
-}
-
-# ::ka::tk::Helpers::setup --
-#	Run by ::ka::tk::widget's constructor: moves the parked hull command
-#	into the object's namespace, sets the variables win and hull, ties
-#	the window's destruction to the object's and makes the components in
-#	order. An object made other than by its class's create has no
-#	parked hull.
-
-proc ::ka::tk::Helpers::setup {obj ns} {
-    set path [string range $obj 2 end]
-    set parked ::ka::tk::Hulls::$path
-    if {![string match ::.* $obj] || ![llength [info commands $parked]]} {
-	return -code error -errorcode [list TK VALUE WINDOW_PATH] \
-	    "bad window path name \"$obj\""
-    }
-    rename $parked ${ns}::hull
-    set ${ns}::win $path
-    set ${ns}::hull ${ns}::hull
-    trace add command ${ns}::hull delete [list ::ka::tk::Helpers::hullDeleted $ns]
-    set plan [plan [info object class $obj]]
-    dict for {name script} [dict get $plan components] {
-	set ${ns}::$name [apply [list win $script $ns] $path]
-    }
-    return $plan
-}
-
-# ::ka::tk::Helpers::hullDeleted --
-#	The hull command was deleted. Either Tk destroyed the window (the
-#	widget itself, a parent, or the application), and the object goes
-#	too; or the object's namespace is being deleted, which has already
-#	deleted its variables (Tcl deletes a namespace's variables before
-#	its commands), and there is nothing left to do.
-
-proc ::ka::tk::Helpers::hullDeleted {ns args} {
-    if {[info exists ${ns}::win]} {
-	${ns}::my destroy
-    }
-}
-
-# ::ka::tk::Helpers::creationOptions --
-#	The creation words of a new megawidget with the option database's
-#	defaults before them: a default is looked up for each option of the
-#	widget that the words do not give and that Tk does not look up by
-#	itself (the hull's own options, looked up for the hull under the
-#	class's name, and those delegated by "*", looked up by their
-#	component).
-
-proc ::ka::tk::Helpers::creationOptions {obj ns plan words} {
-    if {[llength $words] % 2} {
-	return -code error -errorcode {TK VALUE_MISSING} \
-	    "value for \"[lindex $words end]\" missing"
-    }
-    set path [set ${ns}::win]
-    set defaults {}
-    foreach {option dbName dbClass} [databaseNames $obj $ns $plan] {
-	if {![dict exists $words $option]} {
-	    set value [option get $path $dbName $dbClass]
-	    if {$value ne ""} {
-		lappend defaults $option $value
-	    }
-	}
-    }
-    return [concat $defaults $words]
 }
 
 # ::ka::tk::widgetclass --
 #	The metaclass of widget classes. A widget class inherits from
 #	::ka::tk::widget unless its definition names other superclasses;
-#	its instances are made with a window path name only.
+#	its instances are made with a window path name only, by the native
+#	create (widget.cpp): Spin create .s ?option value ...?.
 
 ::ka::class create ::ka::tk::widgetclass {
     superclass ::ka::class
@@ -221,32 +157,6 @@ proc ::ka::tk::Helpers::creationOptions {obj ns plan words} {
     constructor {{definitionScript {}}} {
 	::ka::define [self] superclass ::ka::tk::widget
 	next $definitionScript
-    }
-
-    # Spin create .s ?option value ...?: the hull first, under the
-    # class's name, then the object under the window's path name, whose
-    # constructors take the hull over (a widget class's constructor
-    # calls next before it uses the hull or components). Returns the
-    # path name, as Tk's widget commands do.
-    method create {path args} {
-	::ka::tk::Helpers::makeHull [self] $path
-	set parked ::ka::tk::Hulls::$path
-	try {
-	    next ::$path {*}$args
-	} on error {message options} {
-	    if {[llength [info commands $parked]]} {
-		rename $parked {}
-	    }
-	    return -options $options $message
-	}
-	if {[llength [info commands $parked]]} {
-	    rename ::$path {}
-	    rename $parked {}
-	    return -code error -errorcode [list VESK TK NEXT [self]] \
-		"a constructor of \"[self]\" did not call next: the hull and\
-		components of \"$path\" were never made"
-	}
-	return $path
     }
 
     # Spin .s ?option value ...?, in the style of Tk's widget commands.
@@ -264,6 +174,7 @@ proc ::ka::tk::Helpers::creationOptions {obj ns plan words} {
 	    "a widget needs a path name: use \"[self] create pathName\""
     }
 }
+::ka::tk::Helpers::defineCreate ::ka::tk::widgetclass
 
 # ::ka::tk::widget --
 #	The base class of megawidgets. Its constructor takes the creation
@@ -271,12 +182,7 @@ proc ::ka::tk::Helpers::creationOptions {obj ns plan words} {
 
 ::ka::class create ::ka::tk::widget {
     constructor {args} {
-	set plan [::ka::tk::Helpers::setup [self] [namespace current]]
-	set words [::ka::tk::Helpers::creationOptions [self] \
-		       [namespace current] $plan $args]
-	if {[llength $words]} {
-	    my configure {*}$words
-	}
+	::ka::tk::Helpers::construct [self] $args
     }
 }
 
