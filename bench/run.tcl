@@ -131,6 +131,11 @@ proc ::bench::child {} {
     }
     group.$opt(-group) $sys
     retake
+    # A child that loaded Tk (the megawidgets group) ends here: tclsh
+    # would run Tk's event loop after the script.
+    if {[llength [info commands ::tk]]} {
+	exit
+    }
 }
 
 # ----------------------------------------------------------------------

@@ -74,10 +74,6 @@ namespace eval ::bench::sys::proc {
 		return {{proc ::p3 {x} {q3 $x}; proc ::q3 {x} {r3 $x}
 			proc ::r3 {x} {return $x}} {p3 1} 1}
 	    }
-	    tkplain {
-		return {{} {frame .bw -class BenchField; label .bw.label
-			entry .bw.entry; destroy .bw} -}
-	    }
 	}
 	return {}
     }
@@ -219,7 +215,8 @@ namespace eval ::bench::sys::vesk {
 	}
 	package require Vesk
     }
-    # The megawidget of the megawidgets group, with Vesk::tk.
+    # The megawidget of the megawidgets group, with Vesk::tk: {setup
+    # script, command that makes one with a path name}.
     proc megawidget {} {
 	return {{package require Vesk::tk
 	    ::ka::tk::widgetclass create BenchField {
@@ -228,7 +225,7 @@ namespace eval ::bench::sys::vesk {
 		delegate option -text to label
 		delegate option * to entry
 		delegate method * to entry
-	    }} {BenchField .bw; destroy .bw} -}
+	    }} BenchField}
     }
     proc scenario {key} {
 	switch -- $key {
@@ -494,7 +491,8 @@ namespace eval ::bench::sys::xotcl {
 
 namespace eval ::bench::sys::snit {
     proc load {} {package require snit}
-    # The megawidget of the megawidgets group, with snit::widget.
+    # The megawidget of the megawidgets group, with snit::widget (as
+    # for Vesk::tk).
     proc megawidget {} {
 	return {{snit::widget SBenchField {
 		component label
@@ -507,7 +505,7 @@ namespace eval ::bench::sys::snit {
 		    install entry using entry $win.entry
 		    $self configurelist $args
 		}
-	    }} {SBenchField .bw; destroy .bw} -}
+	    }} SBenchField}
     }
     proc scenario {key} {
 	switch -- $key {

@@ -115,5 +115,16 @@ proc ::bench::targetLines {} {
 	lappend lines "call cost against $what: max/min [fmtRatio $spread]\
 		(within 10%): [verdict $spread 1.1]"
     }
+    # Megawidgets (issue 26): Vesk::tk's against the same Tk widgets
+    # without objects, and against snit::widget's.
+    set v [ratioOf vesk megawidget megawidget/base]
+    set snit [ratioOf snit megawidget megawidget/base]
+    set ok [verdict $v 1.2]
+    if {$ok eq "met" && [isNumber $snit] && $v >= $snit} {
+	set ok "NOT met (snit is faster)"
+    }
+    lappend lines "megawidget create + destroy: [fmtRatio $v] of the plain\
+	    Tk widgets, snit::widget [fmtRatio $snit] (at most 1.2x and\
+	    below snit): $ok"
     return $lines
 }

@@ -36,6 +36,9 @@ namespace eval ::ka::tk::Hulls {}
 #	native definition subcommands call it with the class, the class's
 #	namespace and their own words. The declarations live in the class's
 #	namespace variable "<tk>", a dictionary, so they go with the class.
+#	A component's script is kept as a lambda of the global namespace
+#	taking win and self, so that it is compiled once, not once for each
+#	object's namespace.
 
 proc ::ka::tk::Helpers::declare {kind class ns args} {
     variable generation
@@ -74,11 +77,7 @@ proc ::ka::tk::Helpers::declare.component {declVar class args} {
 	    "bad component name \"$name\": must be a simple variable name\
 	    other than win and hull"
     }
-    dict set $declVar components $name $script
-    # The script is the body of a private method, compiled once, that the
-    # creation of each instance calls with the path name.
-    ::ka::define $class method <component>$name {win} $script
-    ::ka::define $class unexport <component>$name
+    dict set $declVar components $name [list {win self} $script ::]
 }
 
 # ::ka::tk::Helpers::way --
@@ -107,15 +106,16 @@ proc ::ka::tk::Helpers::way {class} {
 #	stamped with the generation it was made in; the generation advances
 #	with every declaration and every superclass definition of any class,
 #	the only changes that a plan depends on (a widget class destroyed
-#	takes its subclasses with it), and with every property and class
-#	mixin definition, on which the option database's names at creation
-#	depend too (see CreationOptions in widget.cpp). The native part
+#	takes its subclasses with it), and with every property, class mixin,
+#	constructor and method definition, on which the option database's
+#	names at creation and the plan's "direct" depend too (see
+#	CreationOptions and CreateCall in widget.cpp). The native part
 #	keeps its own form of each plan, stamped the same way.
 
 namespace eval ::ka::tk::Helpers {
     variable generation 0
 }
-foreach definer {superclass property mixin} {
+foreach definer {superclass property mixin constructor method} {
     trace add execution ::ka::define::$definer leave \
 	[list apply {args {incr ::ka::tk::Helpers::generation}}]
 }
@@ -141,6 +141,16 @@ proc ::ka::tk::Helpers::plan {class} {
 	    }
 	}
     }
+    # Whether nothing but ::ka::tk::widget's constructor has work at an
+    # instance's creation: no other constructor on the way, no property
+    # (a class with properties has Vesk::util's cget). The native part
+    # then makes the object without running the constructor chain.
+    dict set plan direct [expr {![llength [lmap c [way $class] {
+	if {$c eq "::ka::tk::widget"
+		|| ([info class constructor $c] eq ""
+		    && "cget" ni [info class methods $c -private])} continue
+	set c
+    }]]}]
     set $cache [list $generation $plan]
     return $plan
 }

@@ -25,7 +25,7 @@
 /*
  * What makes an instance of one class, as the script part's plan gives it:
  * the hull's command words, the Tk class name, the components (each an
- * object variable and the private method that makes it), and the option
+ * object variable and the lambda that makes it), and the option
  * database's names for the options it looks up at creation, learnt from
  * the first instance (see creationOptions in tk.tcl).
  */
@@ -35,6 +35,10 @@ struct WidgetPlan {
     ObjRef hullWords;
     ObjRef tkClass;
     bool hullHasClass = true;	/* Whether the hull takes -class. */
+    bool direct = false;	/* No constructor but ::ka::tk::widget's
+				 * and no property on the way: the object
+				 * is made without its constructor chain,
+				 * which would only call Construct. */
     std::vector<std::pair<ObjRef, ObjRef>> components;
     ObjRef databaseNames;	/* Null until the first instance. */
     ObjRef scriptPlan;		/* The script part's dictionary. */
@@ -69,13 +73,16 @@ static const MetadataType planType = {
 
 struct TkState {
     std::unordered_map<std::string, PlanRef> pending;
+    int generation = 0;		/* Linked to ::ka::tk::Helpers::generation,
+				 * which the script part advances. */
 };
 
 static const char stateKey[] = "Vesk::tk";
 
 static void
-DeleteState(ClientData clientData, Tcl_Interp *)
+DeleteState(ClientData clientData, Tcl_Interp *interp)
 {
+    Tcl_UnlinkVar(interp, "::ka::tk::Helpers::generation");
     delete (TkState *) clientData;
 }
 
@@ -129,16 +136,7 @@ ObjectName(Tcl_Interp *interp, Object *oPtr)
 static PlanRef
 GetPlan(Tcl_Interp *interp, Class *clsPtr)
 {
-    Tcl_Obj *generationObj = Tcl_GetVar2Ex(interp,
-	    "::ka::tk::Helpers::generation", NULL,
-	    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
-    int generation;
-
-    if (generationObj == NULL || Tcl_GetIntFromObj(interp, generationObj,
-	    &generation) != TCL_OK) {
-	return NULL;
-    }
-
+    int generation = GetState(interp)->generation;
     PlanRef *slot = (PlanRef *) Tcl_ClassGetMetadata(clsPtr, &planType);
 
     if (slot != NULL && (*slot)->generation == generation) {
@@ -156,29 +154,33 @@ GetPlan(Tcl_Interp *interp, Class *clsPtr)
 
     auto plan = std::make_shared<WidgetPlan>();
     Tcl_Obj *dictObj = Tcl_GetObjResult(interp);
-    Tcl_Obj *hullObj, *componentsObj;
+    Tcl_Obj *hullObj, *componentsObj, *directObj;
+    int direct;
 
     plan->scriptPlan = ObjRef(dictObj);
     if (Tcl_DictObjGet(interp, dictObj, Tcl_NewStringObj("hull", -1),
 	    &hullObj) != TCL_OK || Tcl_DictObjGet(interp, dictObj,
-	    Tcl_NewStringObj("components", -1), &componentsObj) != TCL_OK) {
+	    Tcl_NewStringObj("components", -1), &componentsObj) != TCL_OK
+	    || Tcl_DictObjGet(interp, dictObj, Tcl_NewStringObj("direct", -1),
+	    &directObj) != TCL_OK || Tcl_GetBooleanFromObj(interp, directObj,
+	    &direct) != TCL_OK) {
 	return NULL;
     }
+    plan->direct = direct;
     plan->generation = generation;
     plan->hullWords = ObjRef(hullObj);
     plan->tkClass = ObjRef(Str(NameTail(className)));
 
     Tcl_DictSearch search;
-    Tcl_Obj *nameObj, *scriptObj;
+    Tcl_Obj *nameObj, *lambdaObj;
     int done;
 
     if (Tcl_DictObjFirst(interp, componentsObj, &search, &nameObj,
-	    &scriptObj, &done) != TCL_OK) {
+	    &lambdaObj, &done) != TCL_OK) {
 	return NULL;
     }
-    for (; !done; Tcl_DictObjNext(&search, &nameObj, &scriptObj, &done)) {
-	plan->components.emplace_back(ObjRef(nameObj), ObjRef(Tcl_ObjPrintf(
-		"<component>%s", Tcl_GetString(nameObj))));
+    for (; !done; Tcl_DictObjNext(&search, &nameObj, &lambdaObj, &done)) {
+	plan->components.emplace_back(ObjRef(nameObj), ObjRef(lambdaObj));
     }
     Tcl_DictObjDone(&search);
     Tcl_ResetResult(interp);
@@ -259,12 +261,17 @@ MakeHull(Tcl_Interp *interp, WidgetPlan &plan, Tcl_Obj *pathObj)
     return TCL_ERROR;
 }
 
+static int	Construct(Tcl_Interp *interp, Object *oPtr,
+		    Tcl_Obj *objNameObj, WidgetPlan &plan, int wordc,
+		    Tcl_Obj *const *wordv);
+
 /*
  * Spin create pathName ?option value ...?, the metaclass's create: the
  * hull window first, then the object under the path name, whose
  * constructor chain reaches ::ka::tk::widget's and takes the hull over
- * (the hull's command waits for it in ::ka::tk::Hulls). Returns the path
- * name, as Tk's widget commands do.
+ * (the hull's command waits for it in ::ka::tk::Hulls); when that would
+ * be the chain's only work, the object is made without it and the hull
+ * taken over here. Returns the path name, as Tk's widget commands do.
  */
 
 static int
@@ -321,12 +328,27 @@ CreateCall(ClientData, Tcl_Interp *interp, ObjectContext *context, int objc,
     }
 
     TkState *statePtr = GetState(interp);
+    Object *oPtr;
 
-    statePtr->pending[fullName] = plan;
-    Object *oPtr = Tcl_NewObjectInstance(interp, clsPtr, fullName.c_str(),
-	    NULL, objc, objv, skip + 1);
-    statePtr->pending.erase(fullName);
+    if (plan->direct) {
+	oPtr = Tcl_NewObjectInstance(interp, clsPtr, fullName.c_str(), NULL,
+		-1, objv, skip + 1);
+	ObjRef nameObj(Str(fullName));
 
+	if (oPtr != NULL && Construct(interp, oPtr, nameObj.get(), *plan,
+		objc - skip - 1, objv + skip + 1) != TCL_OK) {
+	    Tcl_InterpState failure = Tcl_SaveInterpState(interp, TCL_ERROR);
+
+	    Tcl_DeleteCommandFromToken(interp, Tcl_GetObjectCommand(oPtr));
+	    Tcl_RestoreInterpState(interp, failure);
+	    oPtr = NULL;
+	}
+    } else {
+	statePtr->pending[fullName] = plan;
+	oPtr = Tcl_NewObjectInstance(interp, clsPtr, fullName.c_str(), NULL,
+		objc, objv, skip + 1);
+	statePtr->pending.erase(fullName);
+    }
     if (oPtr == NULL) {
 	DeleteQuietly(interp, parked);
 	return TCL_ERROR;
@@ -451,42 +473,20 @@ CreationOptions(Tcl_Interp *interp, WidgetPlan &plan, Tcl_Obj *objNameObj,
 }
 
 /*
- * ::ka::tk::Helpers::construct objName words
- *
  * The work of ::ka::tk::widget's constructor: takes over the hull that
  * create made (its command moves into the object's namespace as "hull";
  * the variables win and hull name the window and the command), ties the
  * window's destruction to the object's, makes the components in order
- * through their private methods and configures the option database's
- * defaults and the words. An object made other than by a widget class's
- * create has no hull waiting and is refused.
+ * through their lambdas and configures the option database's
+ * defaults and the words.
  */
 
 static int
-ConstructCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
+Construct(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *objNameObj,
+	WidgetPlan &plan, int wordc, Tcl_Obj *const *wordv)
 {
-    if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 1, objv, "objName words");
-	return TCL_ERROR;
-    }
-
-    Object *oPtr = Tcl_GetObjectFromObj(interp, objv[1]);
-
-    if (oPtr == NULL) {
-	return TCL_ERROR;
-    }
-
-    std::string fullName = ObjectName(interp, oPtr);
-    TkState *statePtr = GetState(interp);
-    auto found = statePtr->pending.find(fullName);
-    std::string path = fullName.substr(2);
+    std::string path = Tcl_GetString(objNameObj) + 2;
     std::string parked = "::ka::tk::Hulls::" + path;
-
-    if (found == statePtr->pending.end() || !CommandExists(interp, parked)) {
-	return BadPath(interp, fullName.c_str());
-    }
-
-    PlanRef plan = found->second;
     std::string ns = Tcl_GetObjectNamespace(oPtr)->fullName;
     std::string hull = ns + "::hull";
     ObjRef pathObj(Str(path));
@@ -504,9 +504,9 @@ ConstructCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
     Tcl_TraceCommand(interp, hull.c_str(), TCL_TRACE_DELETE, HullDeleted,
 	    new HullTie{oPtr, winVar});
 
-    for (const auto &[nameObj, methodObj] : plan->components) {
-	std::vector<Tcl_Obj *> words = {myObj.get(), methodObj.get(),
-		pathObj.get()};
+    for (const auto &[nameObj, lambdaObj] : plan.components) {
+	std::vector<Tcl_Obj *> words = {Tcl_NewStringObj("apply", -1),
+		lambdaObj.get(), pathObj.get(), objNameObj};
 
 	if (EvalList(interp, words) != TCL_OK) {
 	    return TCL_ERROR;
@@ -521,13 +521,10 @@ ConstructCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 	}
     }
 
-    Tcl_Obj **wordv;
-    int wordc;
     std::vector<ObjRef> pairs;
 
-    if (Tcl_ListObjGetElements(interp, objv[2], &wordc, &wordv) != TCL_OK
-	    || CreationOptions(interp, *plan, objv[1], nsObj.get(),
-		pathObj.get(), wordc, wordv, pairs) != TCL_OK) {
+    if (CreationOptions(interp, plan, objNameObj, nsObj.get(), pathObj.get(),
+	    wordc, wordv, pairs) != TCL_OK) {
 	return TCL_ERROR;
     }
     if (!pairs.empty()) {
@@ -543,6 +540,45 @@ ConstructCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
     }
     Tcl_ResetResult(interp);
     return TCL_OK;
+}
+
+/*
+ * ::ka::tk::Helpers::construct objName words
+ *
+ * ::ka::tk::widget's constructor: Construct, for a creation that create
+ * began (an object made otherwise has no hull waiting and is refused).
+ */
+
+static int
+ConstructCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
+{
+    if (objc != 3) {
+	Tcl_WrongNumArgs(interp, 1, objv, "objName words");
+	return TCL_ERROR;
+    }
+
+    Object *oPtr = Tcl_GetObjectFromObj(interp, objv[1]);
+
+    if (oPtr == NULL) {
+	return TCL_ERROR;
+    }
+
+    ObjRef nameObj(Str(ObjectName(interp, oPtr)));
+    TkState *statePtr = GetState(interp);
+    auto found = statePtr->pending.find(Tcl_GetString(nameObj.get()));
+    Tcl_Obj **wordv;
+    int wordc;
+
+    if (found == statePtr->pending.end() || !CommandExists(interp,
+	    std::string("::ka::tk::Hulls::") + (Tcl_GetString(nameObj.get()) + 2))) {
+	return BadPath(interp, Tcl_GetString(nameObj.get()));
+    }
+    PlanRef plan = found->second;
+
+    if (Tcl_ListObjGetElements(interp, objv[2], &wordc, &wordv) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return Construct(interp, oPtr, nameObj.get(), *plan, wordc, wordv);
 }
 
 /*
@@ -575,7 +611,11 @@ DefineCreateCmd(ClientData, Tcl_Interp *interp, int objc,
 void
 WidgetInit(Tcl_Interp *interp)
 {
-    Tcl_SetAssocData(interp, stateKey, DeleteState, new TkState);
+    TkState *statePtr = new TkState;
+
+    Tcl_SetAssocData(interp, stateKey, DeleteState, statePtr);
+    Tcl_LinkVar(interp, "::ka::tk::Helpers::generation",
+	    (char *) &statePtr->generation, TCL_LINK_INT);
     Tcl_CreateObjCommand(interp, "::ka::tk::Helpers::construct", ConstructCmd,
 	    NULL, NULL);
     Tcl_CreateObjCommand(interp, "::ka::tk::Helpers::defineCreate",
