@@ -4,9 +4,10 @@
  *	The native helpers of the package's script part, in
  *	::ka::util::Helpers: making an object without running its
  *	constructors (for the scripts that serialize makes) and naming an
- *	object's namespace; and the evaluation of a command made of words
- *	that the native part uses to reach the introspection commands and
- *	validators.
+ *	object's namespace; the command ::ka::util::callchain; and what the
+ *	native part shares: the evaluation of a command made of words (for
+ *	validators and components), the namespace frame that reaches an
+ *	object's variables by their simple names, and an object's name.
  */
 
 #include "utilInt.h"
@@ -20,6 +21,33 @@ EvalWords(Tcl_Interp *interp, std::initializer_list<Tcl_Obj *> words)
 
     return Tcl_EvalObjv(interp, (int) objv.size(), objv.data(),
 	    TCL_EVAL_GLOBAL);
+}
+
+/*
+ * Tcl 8.6 looks a variable up with TCL_NAMESPACE_ONLY in the namespace of
+ * the current variable frame; a pushed namespace frame (not a procedure
+ * frame) makes that the object's, without the cost of resolving a
+ * qualified name each time.
+ */
+
+NamespaceFrame::NamespaceFrame(Tcl_Interp *interp, Tcl_Namespace *nsPtr)
+	: interp(interp)
+{
+    (void) Tcl_PushCallFrame(interp, (Tcl_CallFrame *) &frame, nsPtr, 0);
+}
+
+NamespaceFrame::~NamespaceFrame()
+{
+    Tcl_PopCallFrame(interp);
+}
+
+Tcl_Obj *
+ObjectName(Tcl_Interp *interp, Object *oPtr)
+{
+    Tcl_Obj *nameObj = Tcl_NewObj();
+
+    Tcl_GetCommandFullName(interp, Tcl_GetObjectCommand(oPtr), nameObj);
+    return nameObj;
 }
 
 /*
@@ -94,5 +122,48 @@ ObjectNamespaceCmd(ClientData, Tcl_Interp *interp, int objc,
     }
     Tcl_SetObjResult(interp, Tcl_NewStringObj(
 	    Tcl_GetObjectNamespace(oPtr)->fullName, -1));
+    return TCL_OK;
+}
+
+/*
+ * ::ka::util::callchain objName methodName ?-private?
+ * ::ka::util::callchain -class className methodName ?-private?
+ *
+ * The implementations a call would run, in calling order, as
+ * {kind declarer type} entries: the chain the object system builds for the
+ * call (public, or with -private as through "my"); for a class, the chain
+ * of an instance that has nothing of its own.
+ */
+
+int
+CallchainCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
+{
+    bool forClass = objc > 1 && strcmp(Tcl_GetString(objv[1]), "-class") == 0;
+    int first = forClass ? 2 : 1;
+    bool isPrivate = objc == first + 3
+	    && strcmp(Tcl_GetString(objv[first + 2]), "-private") == 0;
+
+    if (objc != first + 2 + isPrivate) {
+	Tcl_WrongNumArgs(interp, 1, objv,
+		"?-class? name methodName ?-private?");
+	return TCL_ERROR;
+    }
+
+    Object *oPtr = NULL;
+    Class *clsPtr = NULL;
+
+    if (forClass) {
+	clsPtr = ClassFromObj(interp, objv[first]);
+	if (clsPtr == NULL) {
+	    return TCL_ERROR;
+	}
+    } else {
+	oPtr = Tcl_GetObjectFromObj(interp, objv[first]);
+	if (oPtr == NULL) {
+	    return TCL_ERROR;
+	}
+    }
+    Tcl_SetObjResult(interp, VeskDescribeCallChain(interp, oPtr, clsPtr,
+	    objv[first + 1], isPrivate));
     return TCL_OK;
 }

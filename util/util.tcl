@@ -7,7 +7,7 @@
 #	scripts call. Provides the package.
 
 namespace eval ::ka::util {
-    namespace export callback classvariable serialize
+    namespace export callback callchain classvariable serialize
 }
 
 # ::ka::util::Helpers::self --
