@@ -88,6 +88,14 @@ RequestedCommandName(Tcl_Interp *interp, const char *name,
     return true;
 }
 
+static void
+DiscardSavedState(Tcl_InterpState state)
+{
+    if (state != NULL) {
+	Tcl_DiscardInterpState(state);
+    }
+}
+
 /*
  * Runs the constructor chain of a new object, with the construction hooks
  * of its class's way (if any) before and after it. The object is held
@@ -119,8 +127,16 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
      * hooks: the creation keeps its own list.
      */
 
-    std::vector<const VeskConstructHook *> hooks(wayHooks,
-	    wayHooks + numHooks);
+    const VeskConstructHook *fewHooks[4];
+    std::vector<const VeskConstructHook *> manyHooks;
+    const VeskConstructHook **hooks = fewHooks;
+
+    if (numHooks > 4) {
+	manyHooks.assign(wayHooks, wayHooks + numHooks);
+	hooks = manyHooks.data();
+    } else if (numHooks > 0) {
+	memcpy(fewHooks, wayHooks, numHooks * sizeof(VeskConstructHook *));
+    }
     RecordHold objectHold(oPtr);
     Tcl_Obj *nameObj = ObjectNameValue(interp, oPtr);
 
@@ -130,21 +146,33 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
      */
 
     Tcl_IncrRefCount(nameObj);
-    Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
-    int code = TCL_OK;
-    size_t numBefore = 0;
 
-    if (!hooks.empty()) {
+    /*
+     * Constructors run inside the saved interpreter state. Hooks alone
+     * leave the result as they found it themselves (veskExt.h), which
+     * spares a creation without constructors the cost of the saving.
+     */
+
+    Tcl_InterpState state = hasConstructor
+	    ? Tcl_SaveInterpState(interp, TCL_OK) : NULL;
+    int code = TCL_OK;
+    int numBefore = 0;
+
+    if (numHooks > 0) {
 	/*
 	 * The hooks may run scripts that redefine constructors, and a chain
 	 * holds its methods only while it runs: the chain that runs is built
-	 * after them.
+	 * after them. Without a constructor before, there can be one after
+	 * only if a class-level definition moved the epoch.
 	 */
+
+	Foundation *fPtr = GetFoundation(interp);
+	int epoch = fPtr->epoch;
 
 	if (chainPtr != NULL) {
 	    ReleaseCallChain(chainPtr);
 	}
-	while (numBefore < hooks.size() && code == TCL_OK
+	while (numBefore < numHooks && code == TCL_OK
 		&& !(oPtr->flags & OBJ_DYING)) {
 	    const VeskConstructHook *hookPtr = hooks[numBefore];
 
@@ -152,7 +180,8 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 		    VESK_CONSTRUCT_BEFORE, hasConstructor, objc, objv, skip);
 	    numBefore += (code == TCL_OK);
 	}
-	chainPtr = (code == TCL_OK && !(oPtr->flags & OBJ_DYING))
+	chainPtr = (code == TCL_OK && !(oPtr->flags & OBJ_DYING)
+		&& (hasConstructor || fPtr->epoch != epoch))
 		? GetCallChain(interp, oPtr, NULL, CHAIN_CONSTRUCTOR, NULL,
 			NULL)
 		: NULL;
@@ -185,7 +214,7 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 	 * otherwise the caller learns why it gets no object.
 	 */
 
-	Tcl_DiscardInterpState(state);
+	DiscardSavedState(state);
 	if (code == TCL_OK) {
 	    Tcl_ResetResult(interp);
 	    Tcl_AppendResult(interp, "object \"", TclGetString(nameObj),
@@ -195,9 +224,9 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 	}
 	code = TCL_ERROR;
     } else if (code != TCL_OK) {
-	Tcl_DiscardInterpState(state);
+	DiscardSavedState(state);
 	Tcl_DeleteCommandFromToken(interp, oPtr->command);
-    } else {
+    } else if (state != NULL) {
 	Tcl_RestoreInterpState(interp, state);
     }
     Tcl_DecrRefCount(nameObj);

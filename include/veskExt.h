@@ -48,8 +48,11 @@ typedef struct VeskObjectState {
  * TCL_OK, with VESK_CONSTRUCT_AFTER once the chain has ended, whatever its
  * outcome: the object may then be deleted (Tcl_ObjectDeleted), its record
  * still readable. A result other than TCL_OK fails a creation that had not
- * failed yet, as a constructor's error does. Copies and objects made with
- * a negative objc are not constructed and meet no hook.
+ * failed yet, as a constructor's error does. A hook that returns TCL_OK
+ * leaves the interpreter's result as it found it: the interpreter's state
+ * is saved and restored around the constructor chain and the hooks only
+ * when there is a constructor. Copies and objects made with a negative
+ * objc are not constructed and meet no hook.
  */
 
 #define VESK_CONSTRUCT_BEFORE	0

@@ -49,14 +49,8 @@ CloneDelegation(ClientData clientData, ClientData *newPtr)
 Tcl_Obj *
 ComponentCommand(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *componentObj)
 {
-    Tcl_Obj *valueObj;
+    Tcl_Obj *valueObj = GetObjectVar(interp, oPtr, componentObj);
 
-    {
-	NamespaceFrame frame(interp, Tcl_GetObjectNamespace(oPtr));
-
-	valueObj = Tcl_ObjGetVar2(interp, componentObj, NULL,
-		TCL_NAMESPACE_ONLY);
-    }
     if (valueObj != NULL && Tcl_GetCommandFromObj(interp, valueObj) != NULL) {
 	return valueObj;
     }

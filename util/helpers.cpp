@@ -6,11 +6,12 @@
  *	constructors (for the scripts that serialize makes) and naming an
  *	object's namespace; the command ::ka::util::callchain; and what the
  *	native part shares: the evaluation of a command made of words (for
- *	validators and components), the namespace frame that reaches an
- *	object's variables by their simple names, and an object's name.
+ *	validators and components), reading and setting an object's
+ *	variables by their simple names, and an object's name.
  */
 
 #include "utilInt.h"
+#include <stddef.h>
 #include <string.h>
 
 int
@@ -24,21 +25,48 @@ EvalWords(Tcl_Interp *interp, std::initializer_list<Tcl_Obj *> words)
 }
 
 /*
- * Tcl 8.6 looks a variable up with TCL_NAMESPACE_ONLY in the namespace of
- * the current variable frame; a pushed namespace frame (not a procedure
- * frame) makes that the object's, without the cost of resolving a
- * qualified name each time.
+ * An object's variables are found in its namespace's variable table by
+ * their simple names, without resolving a qualified name each time (the
+ * table is keyed by name values). The variable procedures of Tcl's
+ * internal interface do the reading and writing, so traces run and an
+ * undefined variable reads as none, as through Tcl_ObjGetVar2.
  */
 
-NamespaceFrame::NamespaceFrame(Tcl_Interp *interp, Tcl_Namespace *nsPtr)
-	: interp(interp)
+static Tcl_Var
+VarOfEntry(Tcl_HashEntry *hPtr)
 {
-    (void) Tcl_PushCallFrame(interp, (Tcl_CallFrame *) &frame, nsPtr, 0);
+    /*
+     * The table's entries are the hash entries inside VarInHash records.
+     */
+
+    return (Tcl_Var) ((char *) hPtr - offsetof(VarInHash, entry));
 }
 
-NamespaceFrame::~NamespaceFrame()
+Tcl_Obj *
+GetObjectVar(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj)
 {
-    Tcl_PopCallFrame(interp);
+    Namespace *nsPtr = (Namespace *) Tcl_GetObjectNamespace(oPtr);
+    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&nsPtr->varTable.table,
+	    (char *) nameObj);
+
+    if (hPtr == NULL) {
+	return NULL;
+    }
+    return TclPtrGetVar(interp, VarOfEntry(hPtr), NULL,
+	    nameObj, NULL, 0);
+}
+
+Tcl_Obj *
+SetObjectVar(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
+	Tcl_Obj *valueObj)
+{
+    Namespace *nsPtr = (Namespace *) Tcl_GetObjectNamespace(oPtr);
+    int isNew;
+    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(&nsPtr->varTable.table,
+	    (char *) nameObj, &isNew);
+
+    return TclPtrSetVar(interp, VarOfEntry(hPtr), NULL,
+	    nameObj, NULL, valueObj, TCL_LEAVE_ERR_MSG);
 }
 
 Tcl_Obj *

@@ -140,9 +140,7 @@ FindOption(Tcl_Interp *interp, const OptionTable *tablePtr,
 static Tcl_Obj *
 PropertyValue(Tcl_Interp *interp, Object *oPtr, const Property *propPtr)
 {
-    NamespaceFrame frame(interp, Tcl_GetObjectNamespace(oPtr));
-    Tcl_Obj *valueObj = Tcl_ObjGetVar2(interp, propPtr->name.get(), NULL,
-	    TCL_NAMESPACE_ONLY);
+    Tcl_Obj *valueObj = GetObjectVar(interp, oPtr, propPtr->name.get());
 
     if (valueObj != NULL) {
 	return valueObj;
@@ -246,12 +244,14 @@ Validate(Tcl_Interp *interp, Tcl_Obj *nsName, const Property *propPtr,
  */
 
 static int
-ConfigurePairs(Tcl_Interp *interp, Object *oPtr, int objc,
-	Tcl_Obj *const *objv)
+ConfigurePairs(Tcl_Interp *interp, Object *oPtr, OptionTable *tablePtr,
+	bool making, int objc, Tcl_Obj *const *objv)
 {
-    OptionTableRef table(OptionTableFor(interp, oPtr));
-    bool making = IsConstructing(oPtr);
-    std::vector<PropertyRef> targets;
+    OptionTableRef table(tablePtr);
+    int numTargets = objc / 2;
+    PropertyRef fewTargets[4];
+    std::vector<PropertyRef> manyTargets(numTargets > 4 ? numTargets : 0);
+    PropertyRef *targets = (numTargets > 4) ? manyTargets.data() : fewTargets;
     ObjRef nsName, objName;
 
     for (int i = 0; i < objc; i += 2) {
@@ -260,7 +260,7 @@ ConfigurePairs(Tcl_Interp *interp, Object *oPtr, int objc,
 	if (propPtr == NULL) {
 	    return TCL_ERROR;
 	}
-	targets.emplace_back(const_cast<Property *>(propPtr));
+	targets[i / 2] = PropertyRef(const_cast<Property *>(propPtr));
 	if (propPtr->IsDelegated()) {
 	    continue;
 	}
@@ -283,7 +283,7 @@ ConfigurePairs(Tcl_Interp *interp, Object *oPtr, int objc,
 	    return ObjectGone(interp, objName.get());
 	}
     }
-    for (size_t i = 0; i < targets.size(); i++) {
+    for (int i = 0; i < numTargets; i++) {
 	const Property *propPtr = targets[i].get();
 	Tcl_Obj *valueObj = objv[2 * i + 1];
 
@@ -298,11 +298,8 @@ ConfigurePairs(Tcl_Interp *interp, Object *oPtr, int objc,
 	    return ObjectGone(interp, objName ? objName.get()
 		    : ObjectName(interp, oPtr));
 	}
-
-	NamespaceFrame frame(interp, Tcl_GetObjectNamespace(oPtr));
-
-	if (Tcl_ObjSetVar2(interp, propPtr->name.get(), NULL, valueObj,
-		TCL_NAMESPACE_ONLY | TCL_LEAVE_ERR_MSG) == NULL) {
+	if (SetObjectVar(interp, oPtr, propPtr->name.get(), valueObj)
+		== NULL) {
 	    return TCL_ERROR;
 	}
     }
@@ -428,7 +425,8 @@ ConfigureCall(ClientData, Tcl_Interp *interp, ObjectContext *context,
 		"?-option? ?value -option value ...?");
 	return TCL_ERROR;
     }
-    return ConfigurePairs(interp, oPtr, count, objv + skip);
+    return ConfigurePairs(interp, oPtr, OptionTableFor(interp, oPtr),
+	    IsConstructing(oPtr), count, objv + skip);
 }
 
 /*
@@ -487,28 +485,33 @@ PropertyConstructHook(ClientData, Tcl_Interp *interp, Object *oPtr,
 	return TCL_ERROR;
     }
 
-    const OptionTable *tablePtr = OptionTableFor(interp, oPtr);
+    OptionTable *tablePtr = OptionTableFor(interp, oPtr);
 
-    {
-	NamespaceFrame frame(interp, Tcl_GetObjectNamespace(oPtr));
-
-	for (const PropertyRef &prop : tablePtr->options) {
-	    if (prop->defaultValue && Tcl_ObjSetVar2(interp, prop->name.get(),
-		    NULL, prop->defaultValue.get(),
-		    TCL_NAMESPACE_ONLY | TCL_LEAVE_ERR_MSG) == NULL) {
-		return TCL_ERROR;
-	    }
+    for (const PropertyRef &prop : tablePtr->options) {
+	if (prop->defaultValue && SetObjectVar(interp, oPtr, prop->name.get(),
+		prop->defaultValue.get()) == NULL) {
+	    return TCL_ERROR;
 	}
     }
     constructing.push_back(oPtr);
     if (hasConstructor || objc == skip) {
 	return TCL_OK;
     }
-    if (ConfigurePairs(interp, oPtr, objc - skip, objv + skip) != TCL_OK) {
+
+    /*
+     * Without a constructor the creation runs outside a saved interpreter
+     * state: the hook leaves the result as it found it.
+     */
+
+    ObjRef result(Tcl_GetObjResult(interp));
+
+    if (ConfigurePairs(interp, oPtr, tablePtr, true, objc - skip,
+	    objv + skip) != TCL_OK) {
 	constructing.erase(std::find(constructing.begin(),
 		constructing.end(), oPtr));
 	return TCL_ERROR;
     }
+    Tcl_SetObjResult(interp, result.get());
     return TCL_OK;
 }
 

@@ -118,7 +118,7 @@ typedef std::vector<PropertyRef> PropertyVector;
 struct OptionTable {
     int refCount = 0;
     PropertyVector options;	/* Named options and "*" delegations. */
-    bool hasWildcard = false;
+    bool hasWildcard = false;	/* Some option is "*". */
     Class *selfClass = NULL;	/* The stamps (see OptionTableFor). */
     int globalEpoch = 0;
     int objectEpoch = 0;
@@ -129,25 +129,17 @@ typedef Ref<OptionTable> OptionTableRef;
 
 /*
  * helpers.cpp: a command made of words evaluated at the global level, each
- * word held for the call (fresh values may be passed); a namespace made
- * the current one for as long as the holder lives, so that variables are
- * reached by their simple names; and the name of an object's command.
+ * word held for the call (fresh values may be passed); an object's
+ * variable read (NULL when it has none) and set (NULL with the message
+ * when refused) by its simple name; and the name of an object's command.
  */
 
 int		EvalWords(Tcl_Interp *interp,
 		    std::initializer_list<Tcl_Obj *> words);
-
-class NamespaceFrame {
-public:
-    NamespaceFrame(Tcl_Interp *interp, Tcl_Namespace *nsPtr);
-    ~NamespaceFrame();
-    NamespaceFrame(const NamespaceFrame &) = delete;
-    NamespaceFrame &operator=(const NamespaceFrame &) = delete;
-private:
-    Tcl_Interp *interp;
-    CallFrame frame;
-};
-
+Tcl_Obj *	GetObjectVar(Tcl_Interp *interp, Object *oPtr,
+		    Tcl_Obj *nameObj);
+Tcl_Obj *	SetObjectVar(Tcl_Interp *interp, Object *oPtr,
+		    Tcl_Obj *nameObj, Tcl_Obj *valueObj);
 Tcl_Obj *	ObjectName(Tcl_Interp *interp, Object *oPtr);
 
 /*

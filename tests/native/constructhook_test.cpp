@@ -211,15 +211,30 @@ TEST_F(ConstructHookTest, AHookThatDestroysTheObject)
     EXPECT_EQ(recorder.calls, (Calls{"A before 1", "A after 1"}));
 }
 
-TEST_F(ConstructHookTest, ResultIsRestored)
+TEST_F(ConstructHookTest, TheStateIsSavedOnlyAroundConstructors)
 {
-    Eval("::ka::class create C");
+    /*
+     * With a constructor, whatever the hooks leave in the result is undone
+     * with the constructor's; without one, a hook leaves the result as it
+     * found it itself, and a native creator sees what it left.
+     */
+
+    Eval("::ka::class create C {constructor {} {set x 1}}; ::ka::class create D");
     SetHook("::C", &first);
+    SetHook("::D", &first);
     recorder.action = [](Tcl_Interp *interp, Object *, int) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj("hook result", -1));
 	return TCL_OK;
     };
-    EXPECT_EQ(Eval("set r [C create o]; set r"), "::o");
+    const char *const classes[] = {"::C", "::D"};
+    const char *const results[] = {"before", "hook result"};
+    for (int i = 0; i < 2; i++) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj("before", -1));
+	ASSERT_NE(VESK_FN(Tcl_NewObjectInstance)(interp,
+		ObjectNamed(classes[i])->asClass, NULL, NULL, 0, NULL, 0),
+		nullptr);
+	EXPECT_STREQ(Tcl_GetStringResult(interp), results[i]) << classes[i];
+    }
 }
 
 }
