@@ -20,6 +20,7 @@
  */
 
 #include "utilInt.h"
+#include <algorithm>
 #include <string.h>
 
 /*
@@ -99,8 +100,8 @@ CallDelegate(Tcl_Interp *interp, Object *oPtr, const Delegation *delPtr,
 	callv = large.data();
     }
     callv[0] = commandObj.get();
-    memcpy(callv + 1, words, numWords * sizeof(Tcl_Obj *));
-    memcpy(callv + 1 + numWords, objv, objc * sizeof(Tcl_Obj *));
+    std::copy(words, words + numWords, callv + 1);
+    std::copy(objv, objv + objc, callv + 1 + numWords);
     return Tcl_EvalObjv(interp, count, callv, 0);
 }
 
