@@ -139,19 +139,8 @@ DelegatedUnknownCall(ClientData clientData, Tcl_Interp *interp,
 	return TCL_ERROR;
     }
 
-    Tcl_Obj **except;
-    int numExcept = 0;
-    const char *name = Tcl_GetString(objv[index]);
-
-    if (delPtr->except) {
-	Tcl_ListObjGetElements(NULL, delPtr->except.get(), &numExcept,
-		&except);
-    }
-    for (int i = 0; i < numExcept; i++) {
-	if (strcmp(Tcl_GetString(except[i]), name) == 0) {
-	    return Tcl_ObjectContextInvokeNext(interp, context, objc, objv,
-		    skip);
-	}
+    if (InList(delPtr->except.get(), Tcl_GetString(objv[index]))) {
+	return Tcl_ObjectContextInvokeNext(interp, context, objc, objv, skip);
     }
     return CallDelegate(interp, Tcl_ObjectContextObject(context), delPtr,
 	    0, NULL, objc - index, objv + index);

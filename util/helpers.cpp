@@ -69,6 +69,28 @@ SetObjectVar(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
 	    nameObj, NULL, valueObj, TCL_LEAVE_ERR_MSG);
 }
 
+/*
+ * Whether a list holds the word; a null or malformed list holds none.
+ */
+
+bool
+InList(Tcl_Obj *listObj, const char *word)
+{
+    Tcl_Obj **elements;
+    int count;
+
+    if (listObj == NULL || Tcl_ListObjGetElements(NULL, listObj, &count,
+	    &elements) != TCL_OK) {
+	return false;
+    }
+    for (int i = 0; i < count; i++) {
+	if (strcmp(Tcl_GetString(elements[i]), word) == 0) {
+	    return true;
+	}
+    }
+    return false;
+}
+
 Tcl_Obj *
 ObjectName(Tcl_Interp *interp, Object *oPtr)
 {

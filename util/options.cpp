@@ -65,31 +65,13 @@ ObjectGone(Tcl_Interp *interp, Tcl_Obj *nameObj)
     return TCL_ERROR;
 }
 
-static bool
-InList(Tcl_Obj *listObj, const char *word)
-{
-    Tcl_Obj **elements;
-    int count;
-
-    if (listObj == NULL || Tcl_ListObjGetElements(NULL, listObj, &count,
-	    &elements) != TCL_OK) {
-	return false;
-    }
-    for (int i = 0; i < count; i++) {
-	if (strcmp(Tcl_GetString(elements[i]), word) == 0) {
-	    return true;
-	}
-    }
-    return false;
-}
-
 /*
  * Finds the option record of an option word: a named option, else the
  * first "*" delegation that does not leave the word out; or fails with
  * the message that lists the named options.
  */
 
-static const Property *
+static Property *
 FindOption(Tcl_Interp *interp, const OptionTable *tablePtr,
 	Tcl_Obj *optionObj)
 {
@@ -187,14 +169,14 @@ CallComponent(Tcl_Interp *interp, Object *oPtr, const Property *propPtr,
  */
 
 static int
-GetOption(Tcl_Interp *interp, Object *oPtr, const Property *propPtr,
+GetOption(Tcl_Interp *interp, Object *oPtr, Property *propPtr,
 	Tcl_Obj *optionObj)
 {
     if (!propPtr->IsDelegated()) {
 	Tcl_SetObjResult(interp, PropertyValue(interp, oPtr, propPtr));
 	return TCL_OK;
     }
-    PropertyRef held(const_cast<Property *>(propPtr));
+    PropertyRef held(propPtr);
     return CallComponent(interp, oPtr, held.get(), "cget", optionObj);
 }
 
@@ -255,12 +237,12 @@ ConfigurePairs(Tcl_Interp *interp, Object *oPtr, OptionTable *tablePtr,
     ObjRef nsName, objName;
 
     for (int i = 0; i < objc; i += 2) {
-	const Property *propPtr = FindOption(interp, table.get(), objv[i]);
+	Property *propPtr = FindOption(interp, table.get(), objv[i]);
 
 	if (propPtr == NULL) {
 	    return TCL_ERROR;
 	}
-	targets[i / 2] = PropertyRef(const_cast<Property *>(propPtr));
+	targets[i / 2] = PropertyRef(propPtr);
 	if (propPtr->IsDelegated()) {
 	    continue;
 	}
@@ -414,7 +396,7 @@ ConfigureCall(ClientData, Tcl_Interp *interp, ObjectContext *context,
 	return ListOptions(interp, oPtr);
     }
     if (count == 1) {
-	const Property *propPtr = FindOption(interp,
+	Property *propPtr = FindOption(interp,
 		OptionTableFor(interp, oPtr), objv[skip]);
 
 	return propPtr ? GetOption(interp, oPtr, propPtr, objv[skip])
@@ -445,7 +427,7 @@ CgetCall(ClientData, Tcl_Interp *interp, ObjectContext *context, int objc,
 	return TCL_ERROR;
     }
 
-    const Property *propPtr = FindOption(interp,
+    Property *propPtr = FindOption(interp,
 	    OptionTableFor(interp, oPtr), objv[skip]);
 
     return propPtr ? GetOption(interp, oPtr, propPtr, objv[skip])

@@ -131,7 +131,8 @@ typedef Ref<OptionTable> OptionTableRef;
  * helpers.cpp: a command made of words evaluated at the global level, each
  * word held for the call (fresh values may be passed); an object's
  * variable read (NULL when it has none) and set (NULL with the message
- * when refused) by its simple name; and the name of an object's command.
+ * when refused) by its simple name; the name of an object's command; and
+ * whether a list holds a word.
  */
 
 int		EvalWords(Tcl_Interp *interp,
@@ -141,6 +142,7 @@ Tcl_Obj *	GetObjectVar(Tcl_Interp *interp, Object *oPtr,
 Tcl_Obj *	SetObjectVar(Tcl_Interp *interp, Object *oPtr,
 		    Tcl_Obj *nameObj, Tcl_Obj *valueObj);
 Tcl_Obj *	ObjectName(Tcl_Interp *interp, Object *oPtr);
+bool		InList(Tcl_Obj *listObj, const char *word);
 
 /*
  * declarations.cpp: each class's option declarations in declaration order
