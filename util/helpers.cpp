@@ -3,11 +3,12 @@
  *
  *	The native helpers of the package's script part, in
  *	::ka::util::Helpers: making an object without running its
- *	constructors (for the scripts that serialize makes) and naming an
- *	object's namespace; the command ::ka::util::callchain; and what the
- *	native part shares: the evaluation of a command made of words (for
- *	validators and components), reading and setting an object's
- *	variables by their simple names, and an object's name.
+ *	constructors (for the scripts that serialize makes), naming an
+ *	object's namespace and running the prefixes that callback makes; the
+ *	command ::ka::util::callchain; and what the native part shares: the
+ *	evaluation of a command made of words (for validators and
+ *	components), reading and setting an object's variables by their
+ *	simple names, an object's name and list membership.
  */
 
 #include "utilInt.h"
@@ -70,6 +71,22 @@ SetObjectVar(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
 }
 
 /*
+ * The refusal of a call whose object is gone: it goes by the name it had
+ * when the caller learnt it (a callback made, a configure begun).
+ */
+
+int
+ObjectGone(Tcl_Interp *interp, Tcl_Obj *nameObj)
+{
+    Tcl_ResetResult(interp);
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("object \"%s\" no longer exists",
+	    Tcl_GetString(nameObj)));
+    Tcl_SetErrorCode(interp, "VESK", "DELETED", "OBJECT",
+	    Tcl_GetString(nameObj), NULL);
+    return TCL_ERROR;
+}
+
+/*
  * Whether a list holds the word; a null or malformed list holds none.
  */
 
@@ -101,7 +118,8 @@ ObjectName(Tcl_Interp *interp, Object *oPtr)
 }
 
 /*
- * Resolves a word to a class, with a message when it names a plain object.
+ * Resolves a word to a class, with a message and the code the core gives
+ * the same refusal when it names a plain object.
  */
 
 static Class *
@@ -113,6 +131,8 @@ ClassFromObj(Tcl_Interp *interp, Tcl_Obj *nameObj)
     if (oPtr != NULL && clsPtr == NULL) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("\"%s\" is not a class",
 		Tcl_GetString(nameObj)));
+	Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "CLASS",
+		Tcl_GetString(nameObj), NULL);
     }
     return clsPtr;
 }
@@ -216,4 +236,40 @@ CallchainCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
     Tcl_SetObjResult(interp, VeskDescribeCallChain(interp, oPtr, clsPtr,
 	    objv[first + 1], isPrivate));
     return TCL_OK;
+}
+
+/*
+ * ::ka::util::Helpers::callBack myCommand name method ?arg ...?
+ *
+ * Runs a prefix made by callback: the method call through the object's
+ * "my" command, fully qualified, evaluated on the non-recursive engine in
+ * the caller's frame, so that the method's caller is the prefix's caller
+ * (as with a tail call); once the object is destroyed, an error naming the
+ * object as it was named when the prefix was made. The command word is the
+ * prefix's own value, which keeps the resolved command from call to call;
+ * the words are one list, held by the evaluation until the call completes.
+ */
+
+int
+CallBackNRCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
+{
+    if (objc < 4) {
+	Tcl_WrongNumArgs(interp, 1, objv, "myCommand name method ?arg ...?");
+	return TCL_ERROR;
+    }
+    if (Tcl_GetCommandFromObj(interp, objv[1]) == NULL) {
+	return ObjectGone(interp, objv[2]);
+    }
+
+    ObjRef words(Tcl_NewListObj(1, &objv[1]));
+
+    Tcl_ListObjReplace(NULL, words.get(), 1, 0, objc - 3, objv + 3);
+    return Tcl_NREvalObj(interp, words.get(), 0);
+}
+
+int
+CallBackCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    return Tcl_NRCallObjProc(interp, CallBackNRCmd, clientData, objc, objv);
 }

@@ -49,23 +49,6 @@ OptionError(Tcl_Interp *interp, Tcl_Obj *messageObj, const char *kind,
 }
 
 /*
- * The refusal of a call whose object a script it ran (a validator, a
- * component) destroyed: the object goes by the name it had when the call
- * began.
- */
-
-static int
-ObjectGone(Tcl_Interp *interp, Tcl_Obj *nameObj)
-{
-    Tcl_ResetResult(interp);
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("object \"%s\" no longer exists",
-	    Tcl_GetString(nameObj)));
-    Tcl_SetErrorCode(interp, "VESK", "DELETED", "OBJECT",
-	    Tcl_GetString(nameObj), NULL);
-    return TCL_ERROR;
-}
-
-/*
  * Finds the option record of an option word: a named option, else the
  * first "*" delegation that does not leave the word out; or fails with
  * the message that lists the named options.

@@ -131,8 +131,8 @@ typedef Ref<OptionTable> OptionTableRef;
  * helpers.cpp: a command made of words evaluated at the global level, each
  * word held for the call (fresh values may be passed); an object's
  * variable read (NULL when it has none) and set (NULL with the message
- * when refused) by its simple name; the name of an object's command; and
- * whether a list holds a word.
+ * when refused) by its simple name; the name of an object's command;
+ * whether a list holds a word; and the error of an object that is gone.
  */
 
 int		EvalWords(Tcl_Interp *interp,
@@ -143,6 +143,7 @@ Tcl_Obj *	SetObjectVar(Tcl_Interp *interp, Object *oPtr,
 		    Tcl_Obj *nameObj, Tcl_Obj *valueObj);
 Tcl_Obj *	ObjectName(Tcl_Interp *interp, Object *oPtr);
 bool		InList(Tcl_Obj *listObj, const char *word);
+int		ObjectGone(Tcl_Interp *interp, Tcl_Obj *nameObj);
 
 /*
  * declarations.cpp: each class's option declarations in declaration order
@@ -197,5 +198,7 @@ extern const VeskConstructHook propertyConstructHook;
 Tcl_ObjCmdProc InstantiateCmd;
 Tcl_ObjCmdProc ObjectNamespaceCmd;
 Tcl_ObjCmdProc CallchainCmd;
+Tcl_ObjCmdProc CallBackCmd;
+Tcl_ObjCmdProc CallBackNRCmd;
 
 #endif /* VESK_UTIL_INT_H */
