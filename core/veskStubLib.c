@@ -94,12 +94,10 @@ Vesk_InitExtStubs(
 	return NULL;
     }
     if (extPtr == NULL) {
-	Tcl_ResetResult(interp);
-	Tcl_AppendResult(interp, "package \"Vesk\" version ", actualVersion,
-		" has no extension stub table of revision ",
-		VESK_EXT_STUBS_REVISION_STRING,
-		" or later: it offers only the public and internal tables",
-		NULL);
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("package \"Vesk\" version %s"
+		" has no extension stub table of revision %d or later: it"
+		" offers only the public and internal tables", actualVersion,
+		VESK_EXT_STUBS_REVISION));
 	Tcl_SetErrorCode(interp, "VESK", "STUBS", "NOEXTENSION", NULL);
 	return NULL;
     }

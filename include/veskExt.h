@@ -77,7 +77,6 @@ typedef struct VeskConstructHook {
 
 #define VESK_EXT_STUBS_EPOCH	0
 #define VESK_EXT_STUBS_REVISION	6
-#define VESK_EXT_STUBS_REVISION_STRING "6"
 
 typedef struct VeskExtStubs {
     VeskStubHeader header;
