@@ -17,7 +17,7 @@
 #	    run.tcl -callgrind scenario,... ?-system name? ?-profile n? ?-lib dir?
 #
 #	Systems: proc ensemble vesk itcl xotcl snit. Groups: calls depth
-#	methods live stale classdestroy interpdelete memory memory0
+#	methods live stale classdestroy interpdelete memory memory0 options
 #	megawidgets.
 #	-callgrind prints the instructions per operation of each scenario
 #	(default system vesk) and of its proc equivalent; -profile n adds the
@@ -39,6 +39,8 @@
 #	calls.tcl	groups calls, depth, methods
 #	scaling.tcl	groups live, stale, classdestroy, interpdelete
 #	memory.tcl	groups memory, memory0
+#	options.tcl	group options (Vesk::util's options and
+#			delegation against the peers')
 #	megawidgets.tcl	group megawidgets (needs a display)
 #
 #	Adding a group of measures takes one file, named in groupFiles below
@@ -64,7 +66,8 @@ namespace eval ::bench {
 	-child {} -group {} -cg {} -iters 0
     }
     # The files of the groups of measures, in run and report order.
-    variable groupFiles {calls.tcl scaling.tcl memory.tcl megawidgets.tcl}
+    variable groupFiles {calls.tcl scaling.tcl memory.tcl options.tcl
+	megawidgets.tcl}
     # The registered groups, in run order: name -> their defineGroup
     # options.
     variable groupDefs {}

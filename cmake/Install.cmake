@@ -31,6 +31,7 @@ install(FILES ${PROJECT_BINARY_DIR}/lib/vesktk/pkgIndex.tcl
   ${PROJECT_BINARY_DIR}/lib/vesktk/delegate.tcl DESTINATION ${VESK_TK_PACKAGE_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/vesk.h
   ${PROJECT_SOURCE_DIR}/include/veskInt.h
+  ${PROJECT_SOURCE_DIR}/include/veskExt.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vesk)
 install(TARGETS veskstub ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 

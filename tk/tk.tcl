@@ -7,7 +7,7 @@
 #	megawidget's hull window to its object and make its components
 #	(widget.cpp); and the declarations that the definition subcommands
 #	hull and component hand over, merged into each class's plan.
-#	Delegation of options and methods to components lives in
+#	What megawidgets add to Vesk::util's delegation lives in
 #	delegate.tcl. Provides the package.
 #
 #	A megawidget's object has the window's path name as its command (the
@@ -44,6 +44,10 @@ proc ::ka::tk::Helpers::declare {kind class ns args} {
     variable generation
     incr generation
     if {![info object isa typeof $class ::ka::tk::widgetclass]} {
+	if {$kind eq "delegate"} {
+	    # A note of another class's delegation: none to keep.
+	    return
+	}
 	return -code error -errorcode [list VESK TK CLASS $class] \
 	    "\"$class\" is not a widget class"
     }

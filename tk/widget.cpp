@@ -120,7 +120,7 @@ NameTail(const std::string &name)
 }
 
 static std::string
-ObjectName(Tcl_Interp *interp, Object *oPtr)
+CommandName(Tcl_Interp *interp, Object *oPtr)
 {
     ObjRef nameObj(Tcl_NewObj());
 
@@ -143,7 +143,7 @@ GetPlan(Tcl_Interp *interp, Class *clsPtr)
 	return *slot;
     }
 
-    std::string className = ObjectName(interp, Tcl_GetClassAsObject(clsPtr));
+    std::string className = CommandName(interp, Tcl_GetClassAsObject(clsPtr));
     std::vector<Tcl_Obj *> words = {
 	Tcl_NewStringObj("::ka::tk::Helpers::plan", -1), Str(className)
     };
@@ -292,7 +292,7 @@ CreateCall(ClientData, Tcl_Interp *interp, ObjectContext *context, int objc,
 
     if (clsPtr == NULL) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("object \"%s\" is not a class",
-		ObjectName(interp, classObjPtr).c_str()));
+		CommandName(interp, classObjPtr).c_str()));
 	return TCL_ERROR;
     }
     if (path[0] != '.') {
@@ -358,9 +358,9 @@ CreateCall(ClientData, Tcl_Interp *interp, ObjectContext *context, int objc,
 	DeleteQuietly(interp, parked);
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("a constructor of \"%s\" did not"
 		" call next: the hull and components of \"%s\" were never made",
-		ObjectName(interp, classObjPtr).c_str(), path));
+		CommandName(interp, classObjPtr).c_str(), path));
 	Tcl_SetErrorCode(interp, "VESK", "TK", "NEXT",
-		ObjectName(interp, classObjPtr).c_str(), NULL);
+		CommandName(interp, classObjPtr).c_str(), NULL);
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(interp, pathObj);
@@ -563,7 +563,7 @@ ConstructCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 	return TCL_ERROR;
     }
 
-    ObjRef nameObj(Str(ObjectName(interp, oPtr)));
+    ObjRef nameObj(Str(CommandName(interp, oPtr)));
     TkState *statePtr = GetState(interp);
     auto found = statePtr->pending.find(Tcl_GetString(nameObj.get()));
     Tcl_Obj **wordv;
