@@ -27,7 +27,7 @@
  * the hull's command words, the Tk class name, the components (each an
  * object variable and the lambda that makes it), and the option
  * database's names for the options it looks up at creation, learnt from
- * the first instance (see creationOptions in tk.tcl).
+ * the first instance (see CreationOptions).
  */
 
 struct WidgetPlan {
