@@ -145,15 +145,21 @@ typedef struct Foundation {
 #define OBJ_DYING	0x0001
 #define OBJ_DELETE_PENDING 0x0002	/* Held until the command's delete
 					 * callback, still to run, lets go. */
+#define OBJ_DESTRUCTED	0x0004	/* Destructors run by a class's cascade,
+				 * which deletes the command later (see
+				 * core/teardown.cpp). */
+#define OBJ_UNNAMED	0x0008	/* The command is gone: the name may be
+				 * another object's. */
 #define OBJ_IS_ROOT	0x1000
 #define OBJ_IN_FILTER	0x2000
 
 /*
- * A copy starts with its source's flags less the four bits above.
+ * A copy starts with its source's flags less the six bits above.
  */
 
 #define OBJ_COPY_FLAGS_MASK \
-    (~(OBJ_DYING | OBJ_DELETE_PENDING | OBJ_IS_ROOT | OBJ_IN_FILTER))
+    (~(OBJ_DYING | OBJ_DELETE_PENDING | OBJ_DESTRUCTED | OBJ_UNNAMED \
+    | OBJ_IS_ROOT | OBJ_IN_FILTER))
 
 /*
  * One record per object. The first field is the object's namespace (named
@@ -192,6 +198,7 @@ struct Object {
     int numMixins;
     int numFilters;
     int flags;			/* OBJ_DYING, OBJ_DELETE_PENDING,
+				 * OBJ_DESTRUCTED, OBJ_UNNAMED,
 				 * OBJ_IS_ROOT, OBJ_IN_FILTER. */
     int serial;			/* objectCounter right after allocation. */
     int epoch;			/* Advanced by every per-object change. */
