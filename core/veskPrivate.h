@@ -447,6 +447,14 @@ VESK_INTERNAL void	CloneMetadataTable(Tcl_HashTable *sourcePtr,
 			    Tcl_HashTable **targetPtrPtr);
 
 /*
+ * Source locations of script words: core/wordloc.cpp.
+ */
+
+VESK_INTERNAL bool	VeskScriptWordLocation(Tcl_Interp *interp,
+			    Tcl_Obj *scriptObj, CmdFrame *framePtr,
+			    int *wordPtr);
+
+/*
  * Copy: core/copy.cpp.
  */
 

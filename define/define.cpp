@@ -38,15 +38,25 @@ const DefineSubcommand defineSubcommands[] = {
 
 /*
  * Runs the definition script objv[2]. Line numbers count from where the
- * script word stands in the caller's source: the invoker is the caller's
- * command frame and the script is its word 2.
+ * script stands in its source: where it was written as a literal word, of
+ * this command or of one that handed it on (the root class's constructor
+ * hands on the script of "::ka::class create name script"); otherwise the
+ * invoker is the caller's command frame and the script is its word 2.
  */
 
 static int
 RunDefinitionScript(Tcl_Interp *interp, Tcl_Obj *nameObj, Tcl_Obj *scriptObj)
 {
     Interp *iPtr = (Interp *) interp;
-    int result = TclEvalObjEx(interp, scriptObj, 0, iPtr->cmdFramePtr, 2);
+    CmdFrame where;
+    CmdFrame *invokerPtr = iPtr->cmdFramePtr;
+    int word = 2;
+
+    if (VeskScriptWordLocation(interp, scriptObj, &where, &word)) {
+	invokerPtr = &where;
+    }
+
+    int result = TclEvalObjEx(interp, scriptObj, 0, invokerPtr, word);
 
     if (result == TCL_ERROR) {
 	ShownName name = ShowName(nameObj);

@@ -1,0 +1,62 @@
+/*
+ * wordloc.cpp --
+ *
+ *	Where a script handed to a command was written in its source. The
+ *	commands that evaluate a script they were given (::ka::define with a
+ *	definition script, the eval method) hand Tcl the command frame and
+ *	word the script was written as, so that line numbers in it count from
+ *	its place in the source file: "info frame" in it, and the source
+ *	locations that the procedures and methods it defines record, as with
+ *	Tcl's own eval and namespace eval.
+ */
+
+#include "veskPrivate.h"
+
+/*
+ * Tcl 8.6 records the literal words of every command that is running, with
+ * the command frame and word index they were written at: in the
+ * interpreter's lineLAPtr table for commands evaluated from a script's
+ * text, in its lineLABCPtr table for commands invoked from bytecode. A
+ * bytecode frame's pc is that of the command it invoked until the command
+ * returns, so the frame names the command the word belongs to for as long
+ * as the entry is there. A script value that a procedure or method passed on (the
+ * root class's constructor passes the definition script of "::ka::class
+ * create D {...}" to ::ka::define) is found there too, at the word of the
+ * outer command where it was written, for as long as that command runs.
+ * A value without a string was made by the program and has no location.
+ *
+ * On success *framePtr is a copy of that frame, for an evaluation that
+ * the caller starts while the frame lives (Tcl copies an invoker's frame
+ * before it evaluates).
+ */
+
+bool
+VeskScriptWordLocation(Tcl_Interp *interp, Tcl_Obj *scriptObj,
+	CmdFrame *framePtr, int *wordPtr)
+{
+    Interp *iPtr = (Interp *) interp;
+
+    if (scriptObj->bytes == NULL) {
+	return false;
+    }
+
+    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(iPtr->lineLAPtr,
+	    (char *) scriptObj);
+
+    if (hPtr != NULL) {
+	CFWord *cfwPtr = (CFWord *) Tcl_GetHashValue(hPtr);
+
+	*framePtr = *cfwPtr->framePtr;
+	*wordPtr = cfwPtr->word;
+	return true;
+    }
+    hPtr = Tcl_FindHashEntry(iPtr->lineLABCPtr, (char *) scriptObj);
+    if (hPtr != NULL) {
+	CFWordBC *cfwPtr = (CFWordBC *) Tcl_GetHashValue(hPtr);
+
+	*framePtr = *cfwPtr->framePtr;
+	*wordPtr = cfwPtr->word;
+	return true;
+    }
+    return false;
+}
