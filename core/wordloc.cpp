@@ -24,11 +24,82 @@
  * create D {...}" to ::ka::define) is found there too, at the word of the
  * outer command where it was written, for as long as that command runs.
  * A value without a string was made by the program and has no location.
+ * The variable frame must be the caller's (the commands call this before
+ * they push a frame of their own).
  *
  * On success *framePtr is a copy of that frame, for an evaluation that
  * the caller starts while the frame lives (Tcl copies an invoker's frame
  * before it evaluates).
  */
+
+/*
+ * Tcl 8.6 fills the lineLABCPtr table only while it debugs frames, so a
+ * script that a method body hands on from bytecode (the usual case: the
+ * root class's constructor, reached from a sourced file) is not there. A
+ * script that is an argument of the method running in the current
+ * variable frame was written, when the method was called by a command of
+ * the caller's, as that command's word: the command frame of that command
+ * is the first one down the stack that runs in another call frame than the
+ * method's, and it is taken when its words are the method frame's words
+ * (the method was called by it directly, not by something that rewrote
+ * them).
+ */
+
+static bool
+MethodArgumentLocation(Tcl_Interp *interp, Tcl_Obj *scriptObj,
+	CmdFrame *framePtr, int *wordPtr)
+{
+    Interp *iPtr = (Interp *) interp;
+    CallFrame *methodFramePtr = iPtr->varFramePtr;
+
+    if (methodFramePtr == NULL
+	    || !(methodFramePtr->isProcCallFrame & FRAME_IS_METHOD)) {
+	return false;
+    }
+
+    CallChain *chainPtr = (CallChain *) methodFramePtr->clientData;
+    int word = -1;
+
+    for (int i = chainPtr->skip; i < methodFramePtr->objc; i++) {
+	if (methodFramePtr->objv[i] == scriptObj) {
+	    word = i;
+	    break;
+	}
+    }
+    if (word < 0) {
+	return false;
+    }
+
+    CmdFrame *callerPtr = iPtr->cmdFramePtr;
+
+    while (callerPtr != NULL && callerPtr->framePtr == methodFramePtr) {
+	callerPtr = callerPtr->nextPtr;
+    }
+    if (callerPtr == NULL) {
+	return false;
+    }
+
+    /*
+     * The words' lines of a bytecode frame are computed on a copy, which
+     * then holds a reference to the file's path.
+     */
+
+    CmdFrame lines = *callerPtr;
+
+    if (lines.type == TCL_LOCATION_BC) {
+	TclGetSrcInfoForPc(&lines);
+	if (lines.type == TCL_LOCATION_SOURCE) {
+	    Tcl_DecrRefCount(lines.data.eval.path);
+	}
+    }
+    if (lines.type != TCL_LOCATION_SOURCE
+	    || lines.nline != methodFramePtr->objc || lines.line[word] < 0) {
+	return false;
+    }
+    *framePtr = *callerPtr;
+    *wordPtr = word;
+    return true;
+}
 
 bool
 VeskScriptWordLocation(Tcl_Interp *interp, Tcl_Obj *scriptObj,
@@ -58,5 +129,5 @@ VeskScriptWordLocation(Tcl_Interp *interp, Tcl_Obj *scriptObj,
 	*wordPtr = cfwPtr->word;
 	return true;
     }
-    return false;
+    return MethodArgumentLocation(interp, scriptObj, framePtr, wordPtr);
 }
