@@ -366,6 +366,8 @@ typedef struct CoreMethodEntry {
     const char *name;		/* NULL ends a table. */
     int isPublic;
     VeskMethodCallProc *proc;	/* Always called with NULL client data. */
+    int onEngine;		/* 1: proc runs on the non-recursive engine
+				 * (it may leave callbacks behind). */
 } CoreMethodEntry;
 
 /*
@@ -453,6 +455,8 @@ VESK_INTERNAL void	CloneMetadataTable(Tcl_HashTable *sourcePtr,
 VESK_INTERNAL bool	VeskScriptWordLocation(Tcl_Interp *interp,
 			    Tcl_Obj *scriptObj, CmdFrame *framePtr,
 			    int *wordPtr);
+VESK_INTERNAL bool	VeskCommandWordLocation(CmdFrame *cmdFramePtr,
+			    int objc, int word, CmdFrame *framePtr);
 
 /*
  * Copy: core/copy.cpp.
@@ -520,8 +524,10 @@ VESK_INTERNAL int	CollectMethodNames(Tcl_Interp *interp, Object *oPtr,
 
 VESK_INTERNAL extern const MethodType procedureMethodType;
 VESK_INTERNAL extern const MethodType forwardMethodType;
+VESK_INTERNAL extern const MethodType coreMethodType;
 VESK_INTERNAL VeskMethodCallProc NRInvokeProcMethod;
 VESK_INTERNAL VeskMethodCallProc NRInvokeForwardMethod;
+VESK_INTERNAL VeskMethodCallProc NRInvokeCoreMethod;
 VESK_INTERNAL void	VeskReleaseMethod(Method *mPtr);
 VESK_INTERNAL Tcl_HashTable *EmptyMethodTable(void);
 VESK_INTERNAL Tcl_HashTable *ObjectMethodTable(Object *oPtr);

@@ -75,7 +75,26 @@ MethodArgumentLocation(Tcl_Interp *interp, Tcl_Obj *scriptObj,
     while (callerPtr != NULL && callerPtr->framePtr == methodFramePtr) {
 	callerPtr = callerPtr->nextPtr;
     }
-    if (callerPtr == NULL) {
+    if (!VeskCommandWordLocation(callerPtr, methodFramePtr->objc, word,
+	    framePtr)) {
+	return false;
+    }
+    *wordPtr = word;
+    return true;
+}
+
+/*
+ * Whether word "word" of the command that a command frame runs was written
+ * literally in a source file, for a command of objc words (a command frame
+ * of another number of words runs another command than the caller thinks):
+ * *framePtr is then a copy of the frame, as above.
+ */
+
+bool
+VeskCommandWordLocation(CmdFrame *cmdFramePtr, int objc, int word,
+	CmdFrame *framePtr)
+{
+    if (cmdFramePtr == NULL) {
 	return false;
     }
 
@@ -84,7 +103,7 @@ MethodArgumentLocation(Tcl_Interp *interp, Tcl_Obj *scriptObj,
      * then holds a reference to the file's path.
      */
 
-    CmdFrame lines = *callerPtr;
+    CmdFrame lines = *cmdFramePtr;
 
     if (lines.type == TCL_LOCATION_BC) {
 	TclGetSrcInfoForPc(&lines);
@@ -92,12 +111,11 @@ MethodArgumentLocation(Tcl_Interp *interp, Tcl_Obj *scriptObj,
 	    Tcl_DecrRefCount(lines.data.eval.path);
 	}
     }
-    if (lines.type != TCL_LOCATION_SOURCE
-	    || lines.nline != methodFramePtr->objc || lines.line[word] < 0) {
+    if (lines.type != TCL_LOCATION_SOURCE || lines.nline != objc
+	    || word >= objc || lines.line[word] < 0) {
 	return false;
     }
-    *framePtr = *callerPtr;
-    *wordPtr = word;
+    *framePtr = *cmdFramePtr;
     return true;
 }
 

@@ -10,8 +10,9 @@
  *	the chain's methods), the object's filter mark, and the four queries
  *	of the running call context.
  *
- *	Procedural and forwarded methods have non-recursive implementations
- *	of their own; the entry of any other method type calls its callProc,
+ *	Procedural, forwarded and built-in methods have non-recursive
+ *	implementations of their own (a built-in one runs on the engine where
+ *	its table row says so); the entry of any other method type calls its callProc,
  *	whose C code cannot be suspended, as with any C command of Tcl that
  *	is not written for the non-recursive engine.
  */
@@ -121,6 +122,9 @@ NRCallProcOf(const MethodType *typePtr)
     }
     if (typePtr == &forwardMethodType) {
 	return NRInvokeForwardMethod;
+    }
+    if (typePtr == &coreMethodType) {
+	return NRInvokeCoreMethod;
     }
     return NULL;
 }
