@@ -195,10 +195,10 @@ MakeFoundation(Tcl_Interp *interp)
 extern "C" int
 Vesk_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8.6", 0) == NULL
-	    || VeskLearnTailcallPoint(interp) != TCL_OK) {
+    if (Tcl_InitStubs(interp, "8.6", 0) == NULL) {
 	return TCL_ERROR;
     }
+    VeskChooseTailcallWay(interp);
 
     for (int i = 0; ownNamespaces[i] != NULL; i++) {
 	if (Tcl_FindNamespace(interp, ownNamespaces[i], NULL,

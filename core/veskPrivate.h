@@ -499,7 +499,7 @@ VESK_INTERNAL void	SetEntryFilterMark(CallChain *chainPtr);
 VESK_INTERNAL int	NRInvokeChainEntry(Tcl_Interp *interp,
 			    CallChain *chainPtr, int objc,
 			    Tcl_Obj *const *objv);
-VESK_INTERNAL int	VeskLearnTailcallPoint(Tcl_Interp *interp);
+VESK_INTERNAL void	VeskChooseTailcallWay(Tcl_Interp *interp);
 VESK_INTERNAL int	NRInvokeEntryAtTailcallPoint(Tcl_Interp *interp,
 			    CallChain *chainPtr, int objc,
 			    Tcl_Obj *const *objv);
