@@ -214,8 +214,10 @@ Vesk_Init(Tcl_Interp *interp)
 
     MakeFoundation(interp);
 
+    Tcl_ObjCmdProc *nrNextProc = NRNextObjCmdOfChosenWay();
+
     Tcl_NRCreateCommand(interp, "::ka::Helpers::next", NextObjCmd,
-	    NRNextObjCmd, NULL, NULL);
+	    nrNextProc, (ClientData) nrNextProc, NULL);
     Tcl_CreateObjCommand(interp, "::ka::Helpers::self", SelfObjCmd, NULL,
 	    NULL);
     Tcl_CreateObjCommand(interp, "::ka::define", DefineObjCmd, NULL, NULL);

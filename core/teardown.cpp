@@ -425,6 +425,20 @@ DestroyObject(Tcl_Interp *interp, Object *oPtr)
     }
 }
 
+/*
+ * Destroys an object through its command without running its destructors,
+ * for a creation whose constructor's coroutine is being deleted: the
+ * teardown then goes on as after a cascade's first half.
+ */
+
+void
+VeskDestroyWithoutDestructors(Tcl_Interp *interp, Object *oPtr)
+{
+    MarkDying(interp, oPtr);
+    oPtr->flags |= OBJ_DESTRUCTED;
+    Tcl_DeleteCommandFromToken(interp, oPtr->command);
+}
+
 void
 ObjectCommandDeleted(ClientData clientData)
 {

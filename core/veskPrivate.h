@@ -422,6 +422,10 @@ VESK_INTERNAL Tcl_Namespace *LiveObjectNamespace(Tcl_Interp *interp,
  */
 
 VESK_INTERNAL void	RefuseEmptyName(Tcl_Interp *interp, const char *what);
+VESK_INTERNAL int	VeskNRNewObjectInstance(Tcl_Interp *interp,
+			    Class *clsPtr, const char *name,
+			    const char *nsName, int objc,
+			    Tcl_Obj *const *objv, int skip);
 
 /*
  * Load and bootstrap: core/bootstrap.cpp.
@@ -434,6 +438,8 @@ VESK_INTERNAL void	MakeFoundation(Tcl_Interp *interp);
  */
 
 VESK_INTERNAL void	ObjectCommandDeleted(ClientData clientData);
+VESK_INTERNAL void	VeskDestroyWithoutDestructors(Tcl_Interp *interp,
+			    Object *oPtr);
 VESK_INTERNAL void	ReleaseClassContents(Tcl_Interp *interp,
 			    Object *oPtr);
 VESK_INTERNAL void	ObjectNamespaceGone(ClientData clientData);
@@ -500,9 +506,12 @@ VESK_INTERNAL int	NRInvokeChainEntry(Tcl_Interp *interp,
 			    CallChain *chainPtr, int objc,
 			    Tcl_Obj *const *objv);
 VESK_INTERNAL void	VeskChooseTailcallWay(Tcl_Interp *interp);
-VESK_INTERNAL int	NRInvokeEntryAtTailcallPoint(Tcl_Interp *interp,
-			    CallChain *chainPtr, int objc,
-			    Tcl_Obj *const *objv);
+VESK_INTERNAL bool	VeskTailcallPointIsLearnt(void);
+typedef int (VeskEntryRun)(Tcl_Interp *interp, CallChain *chainPtr,
+			    int objc, Tcl_Obj *const *objv);
+VESK_INTERNAL VeskEntryRun NRInvokeEntryAtTailcallPoint;
+VESK_INTERNAL VeskEntryRun NRInvokeEntryAtLearntPoint;
+VESK_INTERNAL VeskEntryRun NRInvokeEntryAsCommand;
 VESK_INTERNAL int	VeskCallToCompletion(VeskMethodCallProc *nrProc,
 			    ClientData clientData, Tcl_Interp *interp,
 			    ObjectContext *context, int objc,
@@ -511,7 +520,7 @@ VESK_INTERNAL int	InvokeChainEntry(Tcl_Interp *interp,
 			    CallChain *chainPtr, int objc,
 			    Tcl_Obj *const *objv);
 VESK_INTERNAL Tcl_ObjCmdProc NextObjCmd;
-VESK_INTERNAL Tcl_ObjCmdProc NRNextObjCmd;
+VESK_INTERNAL Tcl_ObjCmdProc *NRNextObjCmdOfChosenWay(void);
 VESK_INTERNAL int	SelfObjCmd(ClientData clientData, Tcl_Interp *interp,
 			    int objc, Tcl_Obj *const *objv);
 VESK_INTERNAL int	CollectMethodNames(Tcl_Interp *interp, Object *oPtr,

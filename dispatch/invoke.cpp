@@ -336,7 +336,7 @@ FreeEntryCommand(ClientData data[], Tcl_Interp *interp, int result)
     return result;
 }
 
-static int
+int
 NRInvokeEntryAsCommand(Tcl_Interp *interp, CallChain *chainPtr, int objc,
 	Tcl_Obj *const *objv)
 {
@@ -362,17 +362,34 @@ NRInvokeEntryAsCommand(Tcl_Interp *interp, CallChain *chainPtr, int objc,
 }
 
 int
+NRInvokeEntryAtLearntPoint(Tcl_Interp *interp, CallChain *chainPtr,
+	int objc, Tcl_Obj *const *objv)
+{
+    Tcl_NRAddCallback(interp, commandEndProc.load(std::memory_order_relaxed),
+	    NULL, NULL, NULL, NULL);
+    ((Interp *) interp)->numLevels++;
+    return NRInvokeChainEntry(interp, chainPtr, objc, objv);
+}
+
+bool
+VeskTailcallPointIsLearnt(void)
+{
+    return commandEndProc.load(std::memory_order_relaxed) != NULL;
+}
+
+/*
+ * Either way, as chosen at load ("next" makes the choice once, when it is
+ * created).
+ */
+
+int
 NRInvokeEntryAtTailcallPoint(Tcl_Interp *interp, CallChain *chainPtr,
 	int objc, Tcl_Obj *const *objv)
 {
-    Tcl_NRPostProc *endProc = commandEndProc.load(std::memory_order_relaxed);
-
-    if (endProc == NULL) {
+    if (!VeskTailcallPointIsLearnt()) {
 	return NRInvokeEntryAsCommand(interp, chainPtr, objc, objv);
     }
-    Tcl_NRAddCallback(interp, endProc, NULL, NULL, NULL, NULL);
-    ((Interp *) interp)->numLevels++;
-    return NRInvokeChainEntry(interp, chainPtr, objc, objv);
+    return NRInvokeEntryAtLearntPoint(interp, chainPtr, objc, objv);
 }
 
 /*

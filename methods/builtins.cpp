@@ -28,21 +28,16 @@ RefuseNonClass(Tcl_Interp *interp, Object *oPtr)
 }
 
 /*
- * Makes an instance of the called class and leaves its name as the result.
+ * Makes an instance of the called class on the non-recursive engine (its
+ * constructors may yield) and leaves its name as the result.
  */
 
 static int
 MakeInstance(Tcl_Interp *interp, Object *oPtr, const char *name,
 	const char *nsName, int objc, Tcl_Obj *const *objv, int skip)
 {
-    Object *newPtr = Tcl_NewObjectInstance(interp, oPtr->asClass, name,
-	    nsName, objc, objv, skip);
-
-    if (newPtr == NULL) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, ObjectNameValue(interp, newPtr));
-    return TCL_OK;
+    return VeskNRNewObjectInstance(interp, oPtr->asClass, name, nsName, objc,
+	    objv, skip);
 }
 
 /*
@@ -438,8 +433,8 @@ const CoreMethodEntry objectMethods[] = {
 };
 
 const CoreMethodEntry classMethods[] = {
-    {"create",	1, ClassCreate, 0},
-    {"new",	1, ClassNew, 0},
-    {"createWithNamespace", 0, ClassCreateWithNamespace, 0},
+    {"create",	1, ClassCreate, 1},
+    {"new",	1, ClassNew, 1},
+    {"createWithNamespace", 0, ClassCreateWithNamespace, 1},
     {NULL, 0, NULL, 0}
 };
