@@ -175,16 +175,53 @@ DestructInCascade(Tcl_Interp *interp, Object *oPtr)
 }
 
 /*
+ * Whether a member of a class's list of dependents still depends on the
+ * class: a destructor run earlier in the cascade may have changed the
+ * relations of a member not yet reached (once reached, it is dying and its
+ * relations stay as they are).
+ */
+
+static bool
+ClassAmong(Class *clsPtr, int count, Class *const *classes)
+{
+    for (int i = 0; i < count; i++) {
+	if (classes[i] == clsPtr) {
+	    return true;
+	}
+    }
+    return false;
+}
+
+static bool
+StillMixesIn(Class *userPtr, Class *clsPtr)
+{
+    return ClassAmong(clsPtr, userPtr->numMixins, userPtr->mixins);
+}
+
+static bool
+StillSubclassOf(Class *subPtr, Class *clsPtr)
+{
+    return ClassAmong(clsPtr, subPtr->numSuperclasses, subPtr->superclasses);
+}
+
+static bool
+StillInstanceOf(Object *oPtr, Class *clsPtr)
+{
+    return oPtr->selfClass == clsPtr
+	    || ClassAmong(clsPtr, oPtr->numMixins, oPtr->mixins);
+}
+
+/*
  * Runs the first half of the cascade on the members of one of a class's
  * lists of dependents. The list is copied, and its members held, first:
  * destructors run scripts that may change it. A member whose teardown has
- * begun otherwise is passed by.
+ * begun otherwise, or that no longer depends on the class, is passed by.
  */
 
 template <typename T>
 static void
-DestructEach(Tcl_Interp *interp, int count, T *const *members,
-	Object *(*objectOf)(T *))
+DestructEach(Tcl_Interp *interp, Class *clsPtr, int count, T *const *members,
+	Object *(*objectOf)(T *), bool (*stillDepends)(T *, Class *))
 {
     if (count == 0) {
 	return;
@@ -199,7 +236,8 @@ DestructEach(Tcl_Interp *interp, int count, T *const *members,
     for (int i = 0; i < count; i++) {
 	Object *memberPtr = objectOf(array[i]);
 
-	if (!(memberPtr->flags & OBJ_DYING)) {
+	if (!(memberPtr->flags & OBJ_DYING)
+		&& stillDepends(array[i], clsPtr)) {
 	    DestructInCascade(interp, memberPtr);
 	}
 	LetGoRecord(array[i]);
@@ -224,12 +262,12 @@ RunDependentDestructors(Tcl_Interp *interp, Object *oPtr)
 
     RecordHold classHold(clsPtr);
 
-    DestructEach(interp, clsPtr->numMixinUsers, clsPtr->mixinUsers,
-	    ObjectOfClass);
-    DestructEach(interp, clsPtr->numSubclasses, clsPtr->subclasses,
-	    ObjectOfClass);
-    DestructEach(interp, clsPtr->numInstances, clsPtr->instances,
-	    ObjectItself);
+    DestructEach(interp, clsPtr, clsPtr->numMixinUsers, clsPtr->mixinUsers,
+	    ObjectOfClass, StillMixesIn);
+    DestructEach(interp, clsPtr, clsPtr->numSubclasses, clsPtr->subclasses,
+	    ObjectOfClass, StillSubclassOf);
+    DestructEach(interp, clsPtr, clsPtr->numInstances, clsPtr->instances,
+	    ObjectItself, StillInstanceOf);
 }
 
 /*
