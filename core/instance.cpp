@@ -5,9 +5,10 @@
  *	bootstrap: allocation, class membership, the requested command name,
  *	promotion to a class when the class is a metaclass, and the constructor
  *	chain run with the interpreter's state saved around it, bracketed by the
- *	interpreter's construction hook when a client has set one; and the
- *	same creation on Tcl 8.6's non-recursive engine for the creation
- *	methods, whose constructors may yield.
+ *	construction hooks that clients set on the classes of the object's
+ *	way (core/constructhook.cpp); and the same creation on Tcl 8.6's
+ *	non-recursive engine for the creation methods, whose constructors may
+ *	yield.
  */
 
 #include "veskPrivate.h"
@@ -88,19 +89,30 @@ RequestedCommandName(Tcl_Interp *interp, const char *name,
     return true;
 }
 
+static void
+DiscardSavedState(Tcl_InterpState state)
+{
+    if (state != NULL) {
+	Tcl_DiscardInterpState(state);
+    }
+}
+
 /*
- * The constructor chain of a new object runs with the construction hook (if
- * any) before and after it, in three steps: StartConstruction (the hook
- * before, the chain to run), the chain (run by the caller: recursively for
- * native callers of Tcl_NewObjectInstance, on the non-recursive engine for
- * the creation methods), and EndConstruction (the hook after, and the
- * outcome). The record of a creation between the steps lives on the
- * caller's stack or, on the engine, on Tcl's evaluation stack.
+ * The constructor chain of a new object runs with the construction hooks of
+ * its class's way (if any) before and after it, in three steps:
+ * StartConstruction (the hooks before, the chain to run), the chain (run by
+ * the caller: recursively for native callers of Tcl_NewObjectInstance, on
+ * the non-recursive engine for the creation methods), and EndConstruction
+ * (the hooks after, and the outcome). The record of a creation between the
+ * steps lives on the caller's stack or, on the engine, on Tcl's evaluation
+ * stack, so it holds nothing that needs a destructor.
  *
  * The object is held from the start to the end and until its command has
- * been deleted after a failure, since the constructor or the hook may
+ * been deleted after a failure, since the constructor or a hook may
  * destroy it or its class; the end gives that hold up.
  */
+
+#define CONSTRUCTION_FEW_HOOKS 4
 
 typedef struct Construction {
     Object *oPtr;
@@ -108,11 +120,18 @@ typedef struct Construction {
     Tcl_Obj *nameObj;		/* Held for the message about an object that
 				 * its own constructor destroyed: the
 				 * teardown drops the object's cached copy. */
-    Tcl_InterpState state;	/* The caller's, restored on success. */
-    VeskConstructHookProc *hookProc;
-    ClientData hookData;
+    Tcl_InterpState state;	/* The caller's, restored on success; NULL
+				 * when no constructor runs. */
+    const VeskConstructHook **hooks;
+				/* The creation's own list of the way's
+				 * hooks (a hook may redefine the class graph,
+				 * and so the class's cache of them):
+				 * fewHooks, or allocated for more. */
+    const VeskConstructHook *fewHooks[CONSTRUCTION_FEW_HOOKS];
+    int numHooks;
+    int numBefore;		/* Hooks that accepted the object. */
     int hasConstructor;
-    int code;			/* Of the hook before the chain. */
+    int code;			/* Of the hooks before the chain. */
     int objc;
     Tcl_Obj *const *objv;
     int skip;
@@ -123,50 +142,76 @@ typedef struct Construction {
 /*
  * Returns false when there is nothing to run (no constructor, no hook): the
  * creation is then complete. Otherwise the record is set up, with the
- * chain to run or none (the hook failed, or destroyed the object).
+ * chain to run or none (a hook failed, or destroyed the object).
  */
 
 static bool
 StartConstruction(Tcl_Interp *interp, Object *oPtr, int objc,
 	Tcl_Obj *const *objv, int skip, Construction *cPtr)
 {
-    Foundation *fPtr = GetFoundation(interp);
     CallChain *chainPtr = GetCallChain(interp, oPtr, NULL, CHAIN_CONSTRUCTOR,
 	    NULL, NULL);
     int hasConstructor = (chainPtr != NULL);
-    VeskConstructHookProc *hookProc = fPtr->constructHook;
-    ClientData hookData = fPtr->constructHookData;
+    int numHooks;
+    const VeskConstructHook *const *wayHooks = ClassWayHooks(
+	    GetFoundation(interp), oPtr->selfClass, &numHooks);
 
-    if (!hasConstructor && hookProc == NULL) {
+    if (!hasConstructor && numHooks == 0) {
 	return false;
     }
 
+    cPtr->hooks = cPtr->fewHooks;
+    if (numHooks > CONSTRUCTION_FEW_HOOKS) {
+	cPtr->hooks = (const VeskConstructHook **)
+		VeskAlloc(numHooks * sizeof(VeskConstructHook *));
+    }
+    if (numHooks > 0) {
+	memcpy(cPtr->hooks, wayHooks, numHooks * sizeof(VeskConstructHook *));
+    }
+    cPtr->numHooks = numHooks;
+    cPtr->numBefore = 0;
     HoldRecord(oPtr);
     cPtr->oPtr = oPtr;
     cPtr->nameObj = ObjectNameValue(interp, oPtr);
     Tcl_IncrRefCount(cPtr->nameObj);
-    cPtr->state = Tcl_SaveInterpState(interp, TCL_OK);
-    cPtr->hookProc = hookProc;
-    cPtr->hookData = hookData;
+
+    /*
+     * Constructors run inside the saved interpreter state. Hooks alone
+     * leave the result as they found it themselves (veskExt.h), which
+     * spares a creation without constructors the cost of the saving.
+     */
+
+    cPtr->state = hasConstructor ? Tcl_SaveInterpState(interp, TCL_OK) : NULL;
     cPtr->hasConstructor = hasConstructor;
     cPtr->code = TCL_OK;
     cPtr->objc = objc;
     cPtr->objv = objv;
     cPtr->skip = skip;
 
-    if (hookProc != NULL) {
+    if (numHooks > 0) {
 	/*
-	 * The hook may run scripts that redefine constructors, and a chain
+	 * The hooks may run scripts that redefine constructors, and a chain
 	 * holds its methods only while it runs: the chain that runs is built
-	 * after the hook.
+	 * after them. Without a constructor before, there can be one after
+	 * only if a class-level definition moved the epoch.
 	 */
+
+	Foundation *fPtr = GetFoundation(interp);
+	int epoch = fPtr->epoch;
 
 	if (chainPtr != NULL) {
 	    ReleaseCallChain(chainPtr);
 	}
-	cPtr->code = hookProc(hookData, interp, oPtr, VESK_CONSTRUCT_BEFORE,
-		hasConstructor, objc, objv, skip);
-	chainPtr = (cPtr->code == TCL_OK && !(oPtr->flags & OBJ_DYING))
+	while (cPtr->numBefore < numHooks && cPtr->code == TCL_OK
+		&& !(oPtr->flags & OBJ_DYING)) {
+	    const VeskConstructHook *hookPtr = cPtr->hooks[cPtr->numBefore];
+
+	    cPtr->code = hookPtr->proc(hookPtr->clientData, interp, oPtr,
+		    VESK_CONSTRUCT_BEFORE, hasConstructor, objc, objv, skip);
+	    cPtr->numBefore += (cPtr->code == TCL_OK);
+	}
+	chainPtr = (cPtr->code == TCL_OK && !(oPtr->flags & OBJ_DYING)
+		&& (hasConstructor || fPtr->epoch != epoch))
 		? GetCallChain(interp, oPtr, NULL, CHAIN_CONSTRUCTOR, NULL,
 			NULL)
 		: NULL;
@@ -180,7 +225,7 @@ StartConstruction(Tcl_Interp *interp, Object *oPtr, int objc,
 }
 
 /*
- * Takes the chain's completion code (or the hook's, when no chain ran) and
+ * Takes the chain's completion code (or the hooks', when no chain ran) and
  * returns TCL_OK with the caller's interpreter state restored, or TCL_ERROR
  * with the constructor's error (or an error saying the constructor
  * destroyed the object) in the interpreter; in that case the object has
@@ -199,11 +244,24 @@ EndConstruction(Tcl_Interp *interp, Construction *cPtr, int code)
 	ReleaseCallChain(cPtr->chainPtr);
 	cPtr->chainPtr = NULL;
     }
-    if (cPtr->hookProc != NULL && code == TCL_OK
-	    && !(oPtr->flags & OBJ_DYING)) {
-	code = cPtr->hookProc(cPtr->hookData, interp, oPtr,
+
+    /*
+     * Every hook that accepted the object hears the end, in reverse order,
+     * also of a failed creation (a hook may have state to undo).
+     */
+
+    while (cPtr->numBefore > 0) {
+	const VeskConstructHook *hookPtr = cPtr->hooks[--cPtr->numBefore];
+	int hookCode = hookPtr->proc(hookPtr->clientData, interp, oPtr,
 		VESK_CONSTRUCT_AFTER, cPtr->hasConstructor, cPtr->objc,
 		cPtr->objv, cPtr->skip);
+
+	if (code == TCL_OK) {
+	    code = hookCode;
+	}
+    }
+    if (cPtr->hooks != cPtr->fewHooks) {
+	VeskFree(cPtr->hooks);
     }
 
     if (oPtr->flags & OBJ_DYING) {
@@ -212,7 +270,7 @@ EndConstruction(Tcl_Interp *interp, Construction *cPtr, int code)
 	 * otherwise the caller learns why it gets no object.
 	 */
 
-	Tcl_DiscardInterpState(cPtr->state);
+	DiscardSavedState(cPtr->state);
 	if (code == TCL_OK) {
 	    Tcl_ResetResult(interp);
 	    Tcl_AppendResult(interp, "object \"", TclGetString(cPtr->nameObj),
@@ -222,13 +280,13 @@ EndConstruction(Tcl_Interp *interp, Construction *cPtr, int code)
 	}
 	code = TCL_ERROR;
     } else if (code != TCL_OK) {
-	Tcl_DiscardInterpState(cPtr->state);
+	DiscardSavedState(cPtr->state);
 	if (((Interp *) interp)->execEnvPtr->rewind) {
 	    VeskDestroyWithoutDestructors(interp, oPtr);
 	} else {
 	    Tcl_DeleteCommandFromToken(interp, oPtr->command);
 	}
-    } else {
+    } else if (cPtr->state != NULL) {
 	Tcl_RestoreInterpState(interp, cPtr->state);
     }
     Tcl_DecrRefCount(cPtr->nameObj);
@@ -256,21 +314,6 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 	code = InvokeChainEntry(interp, construction.chainPtr, objc, objv);
     }
     return EndConstruction(interp, &construction, code);
-}
-
-/*
- * One hook per interpreter; setting another replaces it, a null proc
- * removes it. The client keeps clientData alive while the hook is set.
- */
-
-void
-VeskSetConstructHook(Tcl_Interp *interp, VeskConstructHookProc *proc,
-	ClientData clientData)
-{
-    Foundation *fPtr = GetFoundation(interp);
-
-    fPtr->constructHook = proc;
-    fPtr->constructHookData = (proc != NULL) ? clientData : NULL;
 }
 
 /*

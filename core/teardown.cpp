@@ -688,6 +688,7 @@ FreeClassRecord(char *blockPtr)
 
     ReleaseClassMethods(clsPtr);
     ReleaseMetadataTable(&clsPtr->metadata);
+    ForgetWayHooks(clsPtr);
     VeskFree(blockPtr);
     LetGoRecord(oPtr);
 }
