@@ -251,6 +251,13 @@ Tcl_CopyObjectInstance(Tcl_Interp *interp, Object *oPtr,
 
     CopyFilterNames(oPtr->numFilters, oPtr->filters, &copyPtr->numFilters,
 	    &copyPtr->filters);
+
+    /*
+     * The constructor's calls got the chains of a plain instance; with the
+     * source's mixins and filters the copy may have definitions of its own.
+     */
+
+    AdvanceObjectEpoch(copyPtr);
     copyPtr->flags = oPtr->flags & OBJ_COPY_FLAGS_MASK;
     CloneMetadataTable(oPtr->metadata, &copyPtr->metadata);
 

@@ -452,35 +452,6 @@ ReleaseObjectMethods(Object *oPtr)
 }
 
 /*
- * Releases the chains of a chain cache and the table. A dying object makes
- * no new table (GetCallChain caches nothing for it), so a call of a dying
- * object (its command may be running, or a destructor may call it after
- * deleting its namespace) finds none; the final free finds none either.
- */
-
-static void
-ReleaseChainCache(Tcl_HashTable **tablePtrPtr)
-{
-    Tcl_HashTable *tablePtr = *tablePtrPtr;
-    Tcl_HashSearch search;
-
-    if (tablePtr == NULL) {
-	return;
-    }
-    *tablePtrPtr = NULL;
-    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(tablePtr, &search);
-	    hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
-	CallChain *chainPtr = (CallChain *) Tcl_GetHashValue(hPtr);
-
-	if (chainPtr != NULL) {
-	    ReleaseCallChain(chainPtr);
-	}
-    }
-    Tcl_DeleteHashTable(tablePtr);
-    VeskFree(tablePtr);
-}
-
-/*
  * What a dying object still owns, released when its namespace goes and
  * again by the final free for whatever calls and definitions on the dead
  * object added in between.
@@ -490,8 +461,7 @@ static void
 ReleaseObjectTables(Object *oPtr)
 {
     ReleaseObjectMethods(oPtr);
-    ReleaseChainCache(&oPtr->publicChainCache);
-    ReleaseChainCache(&oPtr->privateChainCache);
+    SyncObjectChainCaches(oPtr);
     ReleaseMetadataTable(&oPtr->metadata);
 }
 
@@ -521,6 +491,8 @@ FreeClassRecord(char *blockPtr)
     Class *clsPtr = (Class *) blockPtr;
     Object *oPtr = clsPtr->object;
 
+    assert(clsPtr->chainCaches.tables[0] == NULL
+	    && clsPtr->chainCaches.tables[1] == NULL);
     ReleaseClassMethods(clsPtr);
     ReleaseMetadataTable(&clsPtr->metadata);
     VeskFree(blockPtr);
@@ -568,6 +540,7 @@ DismantleClass(Foundation *fPtr, Class *clsPtr)
     }
     clsPtr->numAncestors = 0;
     ReleaseClassMethods(clsPtr);
+    ReleaseChainCaches(&clsPtr->chainCaches);
     VeskReleaseMethod(clsPtr->constructor);
     clsPtr->constructor = NULL;
     VeskReleaseMethod(clsPtr->destructor);

@@ -156,6 +156,18 @@ typedef struct Foundation {
     (~(OBJ_DYING | OBJ_DELETE_PENDING | OBJ_IS_ROOT | OBJ_IN_FILTER))
 
 /*
+ * Call chains cached by method name, one table for calls through an object's
+ * public command and one for calls through "my": name -> CallChain * (NULL
+ * while the cached chain is in use); each table is made at the first chain
+ * worth caching. A class has a pair for the chains of its plain instances,
+ * an object with definitions of its own a pair of its own.
+ */
+
+typedef struct ChainCaches {
+    Tcl_HashTable *tables[2];	/* Indexed by the call's CHAIN_PUBLIC bit. */
+} ChainCaches;
+
+/*
  * One record per object. The first field is the object's namespace (named
  * namespacePtr since "namespace" is a C++ keyword); it must stay first, as
  * Tcl_GetObjectNamespace shares one routine with the other first-field
@@ -182,11 +194,11 @@ struct Object {
     Tcl_Obj *cachedName;	/* Fully qualified command name, or NULL;
 				 * checked against the command before use,
 				 * frozen once the object is dying. */
-    Tcl_HashTable *publicChainCache;	/* name -> CallChain * (NULL while
-					 * the cached chain is in use), made
-					 * at the first chain worth caching;
-					 * or NULL. */
-    Tcl_HashTable *privateChainCache;	/* The same for calls via "my". */
+    ChainCaches *ownChainCaches;	/* The object's own chain caches,
+					 * kept while it has definitions of
+					 * its own (SyncObjectChainCaches);
+					 * NULL for a plain object, whose
+					 * calls use its class's. */
     Object *nextDeletionPtr;	/* Queue of namespace deletions waiting
 				 * for an outer one (core/teardown.cpp). */
     int numMixins;
@@ -202,7 +214,7 @@ struct Object {
 				 * for the class record of a class until the
 				 * class's final free, one for each running
 				 * call, dying teardown and name value that
-				 * carries a chain of the object. */
+				 * carries a chain of the object's own. */
 };
 
 #define CLS_DYING	0x0001
@@ -241,11 +253,15 @@ struct Class {
     Method *constructor;
     Method *destructor;
     Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
+    ChainCaches chainCaches;	/* Chains shared by the plain instances;
+				 * released when the class is dismantled. */
     int refCount;		/* Holds: one for the object until its
 				 * namespace goes (DismantleClass), one for
 				 * each running chain naming one of its
-				 * methods or filters and each dying object
-				 * or class that will unlink from it. */
+				 * methods or filters, each dying object or
+				 * class that will unlink from it and each
+				 * name value carrying a chain shared by its
+				 * plain instances. */
 };
 
 /*
@@ -314,10 +330,15 @@ typedef struct ChainEntry {
 #define CHAIN_STATIC_ENTRIES 4
 
 struct CallChain {
-    Object *object;		/* Object the chain was built for. */
+    Object *object;		/* Object the chain runs on. A chain of an
+				 * object's own was built for it and keeps
+				 * it; a shared chain is given its object by
+				 * each call that starts a run, and the one
+				 * left at rest is not to be read. */
     int globalEpoch;		/* Foundation epoch at build; -1 when the
 				 * chain fell back to "unknown". */
-    int objectEpoch;		/* Object epoch at build. */
+    int objectEpoch;		/* Object epoch at build (a chain of an
+				 * object's own). */
     int flags;			/* CHAIN_* the chain was built with. */
     int index;			/* Entry now running; 0 at rest. */
     int refCount;		/* Holders: caller, cache entry, name
@@ -329,7 +350,12 @@ struct CallChain {
     int objectSerial;		/* Serial of "object", kept here so that a
 				 * chain hanging on a name value can be
 				 * checked without reading an object that
-				 * may be gone. */
+				 * may be gone (a chain of an object's
+				 * own). */
+    Class *sharedClass;		/* Class whose plain instances all run the
+				 * chain, or NULL for a chain of one
+				 * object's own (and for chains that are
+				 * never cached). */
     Foundation *foundation;	/* Of the object's interpreter. */
     int isRunning;		/* A run owns index and skip: set from the
 				 * start of a call of the chain to its end.
@@ -472,6 +498,10 @@ VESK_INTERNAL CallChain *GetCallChain(Tcl_Interp *interp, Object *oPtr,
 VESK_INTERNAL int	MethodNameIsCallable(Foundation *fPtr, Object *oPtr,
 			    Tcl_Obj *nameObj, int flags);
 VESK_INTERNAL void	ReleaseCallChain(CallChain *chainPtr);
+VESK_INTERNAL Tcl_HashTable **ObjectChainCache(Object *oPtr, int flags);
+VESK_INTERNAL void	ReleaseChainCaches(ChainCaches *cachesPtr);
+VESK_INTERNAL void	SyncObjectChainCaches(Object *oPtr);
+VESK_INTERNAL void	AdvanceObjectEpoch(Object *oPtr);
 VESK_INTERNAL void	AttachChainToName(Tcl_Obj *nameObj,
 			    CallChain *chainPtr);
 VESK_INTERNAL void	BeginChainRun(CallChain *chainPtr);
@@ -676,22 +706,32 @@ VESK_END_DECLS
 #ifdef __cplusplus
 /*
  * Whether a chain found on a name value or in a cache table may serve this
- * call: built for this very object, at the present epochs, with the same
- * flags. The test reads the chain and the receiving object, and the chain's
- * Foundation only once the chain is known to be the receiving object's,
- * never the object the chain was built for, which may be dead. Its address
- * cannot have been taken by another object meanwhile (the name value holds
- * the record, a cache table belongs to the object), so comparing addresses
- * tells objects apart even across interpreters, whose serials overlap; the
- * serial kept in the chain is compared as well.
+ * call, with the same flags and at the present Foundation epoch: for a plain
+ * object, a chain shared by the instances of its class; for an object with
+ * definitions of its own, a chain built for this very object at its present
+ * epoch. The test reads the chain and the receiving object, and the chain's
+ * Foundation only once the chain is known to be the receiving object's or
+ * its class's, never an object or class the chain was built for, which may
+ * be dead. Their addresses cannot have been taken by another record
+ * meanwhile (the name value holds the record, a cache table belongs to it,
+ * and a class's death advances the epoch), so comparing addresses tells
+ * records apart even across interpreters, whose serials overlap; the serial
+ * kept in an object's chain is compared as well.
  */
 
 inline bool
 ChainIsCurrent(CallChain *chainPtr, Object *oPtr, int flags)
 {
-    return chainPtr->object == oPtr && chainPtr->objectSerial == oPtr->serial
-	    && chainPtr->objectEpoch == oPtr->epoch
-	    && chainPtr->flags == flags
+    if (oPtr->ownChainCaches == NULL) {
+	if (chainPtr->sharedClass != oPtr->selfClass) {
+	    return false;
+	}
+    } else if (chainPtr->sharedClass != NULL || chainPtr->object != oPtr
+	    || chainPtr->objectSerial != oPtr->serial
+	    || chainPtr->objectEpoch != oPtr->epoch) {
+	return false;
+    }
+    return chainPtr->flags == flags
 	    && chainPtr->globalEpoch == chainPtr->foundation->epoch;
 }
 
