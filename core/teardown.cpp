@@ -163,7 +163,8 @@ ReleaseDependents(Tcl_Interp *interp, Object *oPtr)
 static thread_local struct {
     int running;		/* Deletions under way on this thread. */
     Object *firstPtr;		/* Waiting objects, oldest first, linked */
-    Object *lastPtr;		/* through their nextDeletionPtr. */
+    Object *lastPtr;		/* through the nextDeletionPtr of their
+				 * extras. */
 } namespaceDeletions __attribute__((tls_model("initial-exec")));
 
 static void
@@ -171,11 +172,11 @@ DeleteObjectNamespace(Object *oPtr)
 {
     if (namespaceDeletions.running > 0) {
 	HoldRecord(oPtr);
-	oPtr->nextDeletionPtr = NULL;
+	ObjectExtrasOf(oPtr)->nextDeletionPtr = NULL;
 	if (namespaceDeletions.lastPtr == NULL) {
 	    namespaceDeletions.firstPtr = oPtr;
 	} else {
-	    namespaceDeletions.lastPtr->nextDeletionPtr = oPtr;
+	    namespaceDeletions.lastPtr->extrasPtr->nextDeletionPtr = oPtr;
 	}
 	namespaceDeletions.lastPtr = oPtr;
 	return;
@@ -186,7 +187,8 @@ DeleteObjectNamespace(Object *oPtr)
     while (namespaceDeletions.firstPtr != NULL) {
 	Object *waitingPtr = namespaceDeletions.firstPtr;
 
-	namespaceDeletions.firstPtr = waitingPtr->nextDeletionPtr;
+	namespaceDeletions.firstPtr =
+		waitingPtr->extrasPtr->nextDeletionPtr;
 	if (namespaceDeletions.firstPtr == NULL) {
 	    namespaceDeletions.lastPtr = NULL;
 	}
@@ -462,7 +464,9 @@ ReleaseObjectTables(Object *oPtr)
 {
     ReleaseObjectMethods(oPtr);
     SyncObjectChainCaches(oPtr);
-    ReleaseMetadataTable(&oPtr->metadata);
+    if (oPtr->extrasPtr != NULL) {
+	ReleaseMetadataTable(&oPtr->extrasPtr->metadata);
+    }
 }
 
 /*
@@ -481,6 +485,9 @@ FreeObjectRecord(char *blockPtr)
     ReleaseObjectTables(oPtr);
     if (oPtr->cachedName != NULL) {
 	Tcl_DecrRefCount(oPtr->cachedName);
+    }
+    if (oPtr->extrasPtr != NULL) {
+	VeskFree(oPtr->extrasPtr);
     }
     VeskFree(blockPtr);
 }

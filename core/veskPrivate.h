@@ -145,15 +145,19 @@ typedef struct Foundation {
 #define OBJ_DYING	0x0001
 #define OBJ_DELETE_PENDING 0x0002	/* Held until the command's delete
 					 * callback, still to run, lets go. */
+#define OBJ_OWN_CHAINS	0x0004	/* The object has definitions of its own
+					 * and chain caches of its own in its
+					 * extras (SyncObjectChainCaches). */
 #define OBJ_IS_ROOT	0x1000
 #define OBJ_IN_FILTER	0x2000
 
 /*
- * A copy starts with its source's flags less the four bits above.
+ * A copy starts with its source's flags less the five bits above.
  */
 
 #define OBJ_COPY_FLAGS_MASK \
-    (~(OBJ_DYING | OBJ_DELETE_PENDING | OBJ_IS_ROOT | OBJ_IN_FILTER))
+    (~(OBJ_DYING | OBJ_DELETE_PENDING | OBJ_OWN_CHAINS | OBJ_IS_ROOT \
+	    | OBJ_IN_FILTER))
 
 /*
  * Call chains cached by method name, one table for calls through an object's
@@ -166,6 +170,20 @@ typedef struct Foundation {
 typedef struct ChainCaches {
     Tcl_HashTable *tables[2];	/* Indexed by the call's CHAIN_PUBLIC bit. */
 } ChainCaches;
+
+/*
+ * The parts of an object that few objects use, in a record of their own
+ * made at the first use of one of them (ObjectExtrasOf) and freed with the
+ * object, so that the Object record fits the allocator's 128-byte block.
+ */
+
+typedef struct ObjectExtras {
+    ChainCaches chainCaches;	/* The object's own chain caches, used
+				 * while OBJ_OWN_CHAINS is set. */
+    Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
+    Object *nextDeletionPtr;	/* Queue of namespace deletions waiting
+				 * for an outer one (core/teardown.cpp). */
+} ObjectExtras;
 
 /*
  * One record per object. The first field is the object's namespace (named
@@ -190,21 +208,17 @@ struct Object {
     Tcl_Obj **filters;		/* Per-object filter names, each holding a
 				 * reference. */
     Class *asClass;		/* Class record if this object is a class. */
-    Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
     Tcl_Obj *cachedName;	/* Fully qualified command name, or NULL;
 				 * checked against the command before use,
 				 * frozen once the object is dying. */
-    ChainCaches *ownChainCaches;	/* The object's own chain caches,
-					 * kept while it has definitions of
-					 * its own (SyncObjectChainCaches);
-					 * NULL for a plain object, whose
-					 * calls use its class's. */
-    Object *nextDeletionPtr;	/* Queue of namespace deletions waiting
-				 * for an outer one (core/teardown.cpp). */
+    ObjectExtras *extrasPtr;	/* Rarely used parts, or NULL. */
     int numMixins;
     int numFilters;
     int flags;			/* OBJ_DYING, OBJ_DELETE_PENDING,
-				 * OBJ_IS_ROOT, OBJ_IN_FILTER. */
+				 * OBJ_OWN_CHAINS, OBJ_IS_ROOT,
+				 * OBJ_IN_FILTER. A plain object (no
+				 * OBJ_OWN_CHAINS) uses the chain caches
+				 * of its class. */
     int serial;			/* objectCounter right after allocation. */
     int epoch;			/* Advanced by every per-object change. */
     int classListing;		/* Where selfClass lists the object among
@@ -216,6 +230,11 @@ struct Object {
 				 * call, dying teardown and name value that
 				 * carries a chain of the object's own. */
 };
+
+#ifdef __cplusplus
+static_assert(sizeof(Object) <= 112, "an object record and the allocator's "
+	"16-byte header fit its 128-byte block");
+#endif
 
 #define CLS_DYING	0x0001
 
@@ -433,6 +452,7 @@ VESK_INTERNAL Class *	MakeClass(Tcl_Interp *interp, Object *oPtr,
 VESK_INTERNAL Tcl_Obj *	ObjectNameValue(Tcl_Interp *interp, Object *oPtr);
 VESK_INTERNAL Tcl_Namespace *LiveObjectNamespace(Tcl_Interp *interp,
 			    Object *oPtr);
+VESK_INTERNAL ObjectExtras *ObjectExtrasOf(Object *oPtr);
 
 /*
  * Instantiation: core/instance.cpp.
@@ -722,7 +742,7 @@ VESK_END_DECLS
 inline bool
 ChainIsCurrent(CallChain *chainPtr, Object *oPtr, int flags)
 {
-    if (oPtr->ownChainCaches == NULL) {
+    if (!(oPtr->flags & OBJ_OWN_CHAINS)) {
 	if (chainPtr->sharedClass != oPtr->selfClass) {
 	    return false;
 	}

@@ -167,8 +167,8 @@ DupMethodNameRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
 Tcl_HashTable **
 ObjectChainCache(Object *oPtr, int flags)
 {
-    ChainCaches *cachesPtr = (oPtr->ownChainCaches != NULL)
-	    ? oPtr->ownChainCaches : &oPtr->selfClass->chainCaches;
+    ChainCaches *cachesPtr = (oPtr->flags & OBJ_OWN_CHAINS)
+	    ? &oPtr->extrasPtr->chainCaches : &oPtr->selfClass->chainCaches;
 
     return &cachesPtr->tables[flags & CHAIN_PUBLIC];
 }
@@ -209,17 +209,22 @@ HasOwnDefinitions(Object *oPtr)
 	    || oPtr->numFilters != 0;
 }
 
+/*
+ * A dying object keeps no chain caches of its own (its teardown releases
+ * them, and it caches nothing).
+ */
+
 void
 SyncObjectChainCaches(Object *oPtr)
 {
     if (HasOwnDefinitions(oPtr) && !(oPtr->flags & OBJ_DYING)) {
-	if (oPtr->ownChainCaches == NULL) {
-	    oPtr->ownChainCaches = VeskAllocRecord(ChainCaches);
+	if (!(oPtr->flags & OBJ_OWN_CHAINS)) {
+	    (void) ObjectExtrasOf(oPtr);
+	    oPtr->flags |= OBJ_OWN_CHAINS;
 	}
-    } else if (oPtr->ownChainCaches != NULL) {
-	ReleaseChainCaches(oPtr->ownChainCaches);
-	VeskFree(oPtr->ownChainCaches);
-	oPtr->ownChainCaches = NULL;
+    } else if (oPtr->flags & OBJ_OWN_CHAINS) {
+	ReleaseChainCaches(&oPtr->extrasPtr->chainCaches);
+	oPtr->flags &= ~OBJ_OWN_CHAINS;
     }
 }
 
@@ -749,7 +754,7 @@ GetCallChain(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
     chainPtr->globalEpoch = fPtr->epoch;
     chainPtr->objectEpoch = oPtr->epoch;
     chainPtr->flags = flags & CHAIN_KEPT_FLAGS;
-    if (caching && oPtr->ownChainCaches == NULL) {
+    if (caching && !(oPtr->flags & OBJ_OWN_CHAINS)) {
 	chainPtr->sharedClass = oPtr->selfClass;
     }
     chainPtr->refCount = 1;

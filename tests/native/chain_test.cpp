@@ -863,7 +863,7 @@ TEST_F(ChainTest, EpochChangesMakeCachedChainsStale)
 	for (auto [o, m] : {std::pair{o1, m1}, std::pair{o2, m2}}) {
 	    CallChain *chainPtr = ChainOn(m);
 	    EXPECT_EQ(chainPtr->globalEpoch, fPtr->epoch);
-	    if (o->ownChainCaches != nullptr) {
+	    if ((o->flags & OBJ_OWN_CHAINS)) {
 		EXPECT_EQ(chainPtr->sharedClass, nullptr);
 		EXPECT_EQ(chainPtr->objectEpoch, o->epoch);
 	    } else {
@@ -871,8 +871,8 @@ TEST_F(ChainTest, EpochChangesMakeCachedChainsStale)
 	    }
 	    EXPECT_EQ(Cached(o, m), chainPtr);
 	}
-	EXPECT_EQ(o1->ownChainCaches != nullptr, !c.otherStale);
-	EXPECT_EQ(o2->ownChainCaches, nullptr);
+	EXPECT_EQ((o1->flags & OBJ_OWN_CHAINS) != 0, !c.otherStale);
+	EXPECT_EQ(o2->flags & OBJ_OWN_CHAINS, 0);
 
 	/*
 	 * After a class-level change only the test holds the old chain; after
@@ -939,7 +939,7 @@ TEST_F(ChainTest, ChainOnANameValueServesThePlainInstancesOfItsClass)
 	EXPECT_EQ(runs[0].chainOnName, c.reused ? chainPtr : nullptr);
 	EXPECT_EQ(chainPtr->refCount, refsBefore - c.refsGone);
 	EXPECT_EQ(ChainOn(m)->sharedClass,
-		target->ownChainCaches == nullptr ? K : nullptr);
+		(target->flags & OBJ_OWN_CHAINS) ? nullptr : K);
     }
 }
 

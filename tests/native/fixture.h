@@ -46,8 +46,8 @@ VeskFunction(const char *name)
 inline Tcl_HashTable *
 ChainCacheOf(Object *oPtr, bool viaMy = false)
 {
-    ChainCaches *cachesPtr = (oPtr->ownChainCaches != nullptr)
-	    ? oPtr->ownChainCaches : &oPtr->selfClass->chainCaches;
+    ChainCaches *cachesPtr = (oPtr->flags & OBJ_OWN_CHAINS)
+	    ? &oPtr->extrasPtr->chainCaches : &oPtr->selfClass->chainCaches;
 
     return cachesPtr->tables[viaMy ? 0 : CHAIN_PUBLIC];
 }
