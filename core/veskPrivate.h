@@ -764,15 +764,14 @@ ChainIsCurrent(CallChain *chainPtr, Object *oPtr, int flags)
 inline CallChain *
 ChainCarriedBy(Tcl_Obj *nameObj, Object *oPtr, int flags)
 {
-    if (nameObj->typePtr != &veskMethodNameType
-	    || (oPtr->flags & OBJ_DYING)) {
+    if (nameObj->typePtr != &veskMethodNameType) {
 	return NULL;
     }
 
     CallChain *chainPtr = (CallChain *)
 	    nameObj->internalRep.twoPtrValue.ptr1;
-
-    if (chainPtr->isRunning || !ChainIsCurrent(chainPtr, oPtr, flags)) {
+    if (chainPtr->isRunning || (oPtr->flags & OBJ_DYING)
+	    || !ChainIsCurrent(chainPtr, oPtr, flags)) {
 	return NULL;
     }
     chainPtr->refCount++;

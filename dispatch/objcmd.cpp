@@ -108,15 +108,16 @@ NRInvokeFromClass(Tcl_Interp *interp, CallChain *chainPtr, Class *startCls,
  * its first chain worth caching); and the name value gets a reference of its
  * own. When a nested call of the same name has filled the entry already,
  * this reference is simply dropped. A chain that came from the name value
- * itself (no slot, no entry to make) is in place.
+ * itself (no slot, no entry to make) is in place, and its caller simply
+ * drops its reference; this procedure is kept out of line so that such a
+ * call, the common one, saves no registers for it.
  */
 
-static void
+[[gnu::noinline]] static void
 GiveChainBack(Object *oPtr, Tcl_Obj *nameObj, CallChain *chainPtr,
 	Tcl_HashEntry *slotPtr, Tcl_HashTable **cachePtrPtr, bool makesEntry)
 {
-    if ((slotPtr == NULL && !makesEntry)
-	    || (chainPtr->flags & (CHAIN_UNKNOWN | CHAIN_NO_FILTERS))
+    if ((chainPtr->flags & (CHAIN_UNKNOWN | CHAIN_NO_FILTERS))
 	    || (oPtr->flags & OBJ_DYING)
 	    || !ChainIsCurrent(chainPtr, oPtr, chainPtr->flags)
 	    || (chainPtr->sharedClass != NULL
@@ -233,7 +234,9 @@ FinishObjectCall(ClientData data[], Tcl_Interp *, int result)
     oPtr->flags = (oPtr->flags & ~OBJ_IN_FILTER)
 	    | (finishFlags & OBJ_IN_FILTER);
     EndChainRun(chainPtr);
-    if (finishFlags & CALL_MAKES_ENTRY) {
+    if (data[2] == NULL && !(finishFlags & CALL_MAKES_ENTRY)) {
+	ReleaseCallChain(chainPtr);
+    } else if (finishFlags & CALL_MAKES_ENTRY) {
 	GiveChainBack(oPtr, (Tcl_Obj *) data[1], chainPtr, NULL,
 		(Tcl_HashTable **) data[2], true);
     } else {
