@@ -103,7 +103,7 @@ NRInvokeFromClass(Tcl_Interp *interp, CallChain *chainPtr, Class *startCls,
  * stale is simply dropped: the change that made it stale may have released
  * the very table its entry was in. Otherwise the chain fills its cache
  * entry: the one found when the chain was got, or, for a chain that had
- * none (makesEntry), one made now in the native caller's table when it has
+ * none (slotPtr NULL), one made now in the native caller's table when it has
  * one, or in the object's cache (ObjectChainCache, which makes the table at
  * its first chain worth caching); and the name value gets a reference of its
  * own. When a nested call of the same name has filled the entry already,
@@ -115,7 +115,7 @@ NRInvokeFromClass(Tcl_Interp *interp, CallChain *chainPtr, Class *startCls,
 
 [[gnu::noinline]] static void
 GiveChainBack(Object *oPtr, Tcl_Obj *nameObj, CallChain *chainPtr,
-	Tcl_HashEntry *slotPtr, Tcl_HashTable **cachePtrPtr, bool makesEntry)
+	Tcl_HashEntry *slotPtr, Tcl_HashTable **cachePtrPtr)
 {
     if ((chainPtr->flags & (CHAIN_UNKNOWN | CHAIN_NO_FILTERS))
 	    || (oPtr->flags & OBJ_DYING)
@@ -238,10 +238,10 @@ FinishObjectCall(ClientData data[], Tcl_Interp *, int result)
 	ReleaseCallChain(chainPtr);
     } else if (finishFlags & CALL_MAKES_ENTRY) {
 	GiveChainBack(oPtr, (Tcl_Obj *) data[1], chainPtr, NULL,
-		(Tcl_HashTable **) data[2], true);
+		(Tcl_HashTable **) data[2]);
     } else {
 	GiveChainBack(oPtr, (Tcl_Obj *) data[1], chainPtr,
-		(Tcl_HashEntry *) data[2], NULL, false);
+		(Tcl_HashEntry *) data[2], NULL);
     }
     LetGoRecord(oPtr);
     return result;
