@@ -17,7 +17,8 @@
 #	    run.tcl -callgrind scenario,... ?-system name? ?-profile n? ?-lib dir?
 #
 #	Systems: proc ensemble vesk itcl xotcl snit. Groups: calls depth
-#	methods live stale classdestroy interpdelete memory memory0.
+#	methods live stale classdestroy interpdelete memory memory0 memory1
+#	memory10.
 #	-callgrind prints the instructions per operation of each scenario
 #	(default system vesk) and of its proc equivalent; -profile n adds the
 #	n functions that take most of them, for vesk and proc only: the peers
@@ -37,7 +38,7 @@
 #	callgrind.tcl	instruction counts under callgrind
 #	calls.tcl	groups calls, depth, methods
 #	scaling.tcl	groups live, stale, classdestroy, interpdelete
-#	memory.tcl	groups memory, memory0
+#	memory.tcl	groups memory, memory0, memory1, memory10
 #
 #	Adding a group of measures takes one file, named in groupFiles below
 #	(the order of that list and of the registrations in each file is the
