@@ -1188,3 +1188,55 @@ TEST_F(ChainTest, ChainOfADeletedInterpreterIsNeverReused)
     EXPECT_NE(objects[0], objects[1])
 	    << "the value's chain keeps the first record allocated";
 }
+
+TEST_F(ChainTest, PlainInstancesKeepNoChainCacheOfTheirOwn)
+{
+    /*
+     * Constructors with "my variable", public calls and calls through "my"
+     * on plain instances leave their chains in the class, none in the
+     * objects; an object gets caches of its own with its first definition
+     * of its own and gives their tables up with its last.
+     */
+
+    Eval("::ka::class create ::K {"
+	    " constructor {} {my variable x y; set x 1; set y 2};"
+	    " method m {} {my helper};"
+	    " method helper {} {my variable x; return $x}}");
+    Eval("::K create ::k1; ::K create ::k2; ::k1 m; ::k2 m; ::k1 m");
+    Object *k1 = ObjectNamed("::k1");
+    Object *k2 = ObjectNamed("::k2");
+    Class *K = ObjectNamed("::K")->asClass;
+    Tcl_Obj *m = Name("m");
+
+    for (Object *o : {k1, k2}) {
+	EXPECT_EQ(o->extrasPtr, nullptr);
+	EXPECT_EQ(o->flags & OBJ_OWN_CHAINS, 0);
+    }
+    for (const char *name : {"helper", "variable"}) {
+	CallChain *chainPtr = Cached(k1, Name(name), true);
+	ASSERT_NE(chainPtr, nullptr) << name;
+	EXPECT_EQ(chainPtr->sharedClass, K) << name;
+    }
+    CallChain *shared = Cached(k1, m);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->sharedClass, K);
+    EXPECT_EQ(Cached(k2, m), shared);
+
+    Eval("::ka::define ::k1 self.method own {} {return own}; ::k1 m");
+    ASSERT_NE(k1->extrasPtr, nullptr);
+    EXPECT_EQ(k1->flags & OBJ_OWN_CHAINS, OBJ_OWN_CHAINS);
+    CallChain *own = Cached(k1, m);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, shared);
+    EXPECT_EQ(own->sharedClass, nullptr);
+    EXPECT_EQ(Cached(k2, m), shared);
+
+    Eval("::ka::define ::k1 self.method own {} {}");
+    EXPECT_EQ(k1->flags & OBJ_OWN_CHAINS, 0);
+    for (Tcl_HashTable *tablePtr : k1->extrasPtr->chainCaches.tables) {
+	EXPECT_EQ(tablePtr, nullptr);
+    }
+    EXPECT_EQ(Call(k1, m), TCL_OK) << Tcl_GetStringResult(interp);
+    EXPECT_EQ(ChainOn(m), shared);
+    Eval("::K destroy");
+}
