@@ -1148,14 +1148,16 @@ TEST_F(ChainTest, ChainOfADeletedInterpreterIsNeverReused)
 {
     /*
      * A name value keeps the chain it carries after the interpreter whose
-     * object the chain was built for is deleted. An interpreter set up the
-     * same way afterwards has an object with the same serial and the same
-     * epochs; it must build its own chain, never take the old one (whose
-     * methods are gone), even if its object got the old one's address.
+     * class's plain instances ran it is deleted. An interpreter set up the
+     * same way afterwards has a class and an object with the same serials
+     * and the same epochs; it must build its own chain, never take the old
+     * one (whose methods are gone), even if its class got the old one's
+     * address.
      */
 
     Tcl_Obj *m = Name("m");
     Object *objects[2];
+    Class *classes[2];
 
     for (int round = 0; round < 2; round++) {
 	SCOPED_TRACE(round);
@@ -1179,14 +1181,19 @@ TEST_F(ChainTest, ChainOfADeletedInterpreterIsNeverReused)
 	ASSERT_EQ(runs.size(), 1u);
 	EXPECT_EQ(runs[0].object, objects[round]);
 	ASSERT_NE(ChainOn(m), nullptr);
-	EXPECT_EQ(ChainOn(m)->object, objects[round]);
+	classes[round] = k->asClass;
+	EXPECT_EQ(ChainOn(m)->sharedClass, classes[round]);
 	Tcl_DeleteInterp(other);
 
-	/* Read after the interpreter is gone: the record must still be. */
-	EXPECT_EQ(ChainOn(m)->object->serial, ChainOn(m)->objectSerial);
+	/*
+	 * Read after the interpreter is gone: the class record of the plain
+	 * instance's chain must still be, dismantled.
+	 */
+
+	EXPECT_EQ(ChainOn(m)->sharedClass->flags & CLS_DYING, CLS_DYING);
     }
-    EXPECT_NE(objects[0], objects[1])
-	    << "the value's chain keeps the first record allocated";
+    EXPECT_NE(classes[0], classes[1])
+	    << "the value's chain keeps the first class record allocated";
 }
 
 TEST_F(ChainTest, PlainInstancesKeepNoChainCacheOfTheirOwn)
