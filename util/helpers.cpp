@@ -3,10 +3,10 @@
  *
  *	The native helpers of the package's script part, in
  *	::ka::util::Helpers: making an object without running its
- *	constructors (for the scripts that serialize makes) and naming an
- *	object's namespace; and the evaluation of a command made of words
- *	that the native part uses to reach the introspection commands and
- *	validators.
+ *	constructors (for the scripts that serialize makes), naming an
+ *	object's namespace and running the prefixes that callback makes;
+ *	and the evaluation of a command made of words that the native part
+ *	uses to reach the introspection commands and validators.
  */
 
 #include "utilInt.h"
@@ -23,7 +23,8 @@ EvalWords(Tcl_Interp *interp, std::initializer_list<Tcl_Obj *> words)
 }
 
 /*
- * Resolves a word to a class, with a message when it names a plain object.
+ * Resolves a word to a class, with a message and the code the core gives
+ * the same refusal when it names a plain object.
  */
 
 static Class *
@@ -35,6 +36,8 @@ ClassFromObj(Tcl_Interp *interp, Tcl_Obj *nameObj)
     if (oPtr != NULL && clsPtr == NULL) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("\"%s\" is not a class",
 		Tcl_GetString(nameObj)));
+	Tcl_SetErrorCode(interp, "VESK", "LOOKUP", "CLASS",
+		Tcl_GetString(nameObj), NULL);
     }
     return clsPtr;
 }
@@ -95,4 +98,44 @@ ObjectNamespaceCmd(ClientData, Tcl_Interp *interp, int objc,
     Tcl_SetObjResult(interp, Tcl_NewStringObj(
 	    Tcl_GetObjectNamespace(oPtr)->fullName, -1));
     return TCL_OK;
+}
+
+/*
+ * ::ka::util::Helpers::callBack myCommand name method ?arg ...?
+ *
+ * Runs a prefix made by callback: the method call through the object's
+ * "my" command, fully qualified, evaluated on the non-recursive engine in
+ * the caller's frame, so that the method's caller is the prefix's caller
+ * (as with a tail call); once the object is destroyed, an error naming the
+ * object as it was named when the prefix was made. The command word is the
+ * prefix's own value, which keeps the resolved command from call to call;
+ * the words are one list, held by the evaluation until the call completes.
+ */
+
+int
+CallBackNRCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
+{
+    if (objc < 4) {
+	Tcl_WrongNumArgs(interp, 1, objv, "myCommand name method ?arg ...?");
+	return TCL_ERROR;
+    }
+    if (Tcl_GetCommandFromObj(interp, objv[1]) == NULL) {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf(
+		"object \"%s\" no longer exists", Tcl_GetString(objv[2])));
+	Tcl_SetErrorCode(interp, "VESK", "DELETED", "OBJECT",
+		Tcl_GetString(objv[2]), NULL);
+	return TCL_ERROR;
+    }
+
+    ObjRef words(Tcl_NewListObj(1, &objv[1]));
+
+    Tcl_ListObjReplace(NULL, words.get(), 1, 0, objc - 3, objv + 3);
+    return Tcl_NREvalObj(interp, words.get(), 0);
+}
+
+int
+CallBackCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    return Tcl_NRCallObjProc(interp, CallBackNRCmd, clientData, objc, objv);
 }

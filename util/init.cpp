@@ -3,8 +3,10 @@
  *
  *	The entry point of the native part of Vesk::util: binds Tcl's and the
  *	object system's stub tables and creates the definition subcommand
- *	::ka::define::property and the native helpers of the script part,
- *	which provides the package once it has added its own commands.
+ *	::ka::define::property, ::ka::util::namespaceof (the helper that
+ *	names an object's namespace, under its documented name) and the
+ *	native helpers of the script part, which provides the package once it
+ *	has added its own commands; and the entry point of safe interpreters.
  */
 
 #include "utilInt.h"
@@ -19,6 +21,7 @@ Veskutil_Init(Tcl_Interp *interp)
 	{"::ka::define::property", DefinePropertyCmd},
 	{"::ka::util::Helpers::instantiate", InstantiateCmd},
 	{"::ka::util::Helpers::objectNamespace", ObjectNamespaceCmd},
+	{"::ka::util::namespaceof", ObjectNamespaceCmd},
     };
 
     if (Tcl_InitStubs(interp, "8.6", 0) == NULL
@@ -33,5 +36,21 @@ Veskutil_Init(Tcl_Interp *interp)
     for (const auto &command : commands) {
 	Tcl_CreateObjCommand(interp, command.name, command.proc, NULL, NULL);
     }
+    Tcl_NRCreateCommand(interp, "::ka::util::Helpers::callBack", CallBackCmd,
+	    CallBackNRCmd, NULL, NULL);
     return TCL_OK;
+}
+
+/*
+ * The entry point for safe interpreters. The package's commands work on
+ * objects, classes and variables of the interpreter they are in and
+ * evaluate scripts only through its ordinary command lookup, which never
+ * finds a hidden command: a safe interpreter gets the package exactly as
+ * Veskutil_Init makes it.
+ */
+
+extern "C" DLLEXPORT int
+Veskutil_SafeInit(Tcl_Interp *interp)
+{
+    return Veskutil_Init(interp);
 }

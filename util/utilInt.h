@@ -123,5 +123,7 @@ VeskConstructHookProc PropertyConstructHook;
 
 Tcl_ObjCmdProc InstantiateCmd;
 Tcl_ObjCmdProc ObjectNamespaceCmd;
+Tcl_ObjCmdProc CallBackCmd;
+Tcl_ObjCmdProc CallBackNRCmd;
 
 #endif /* VESK_UTIL_INT_H */
