@@ -32,7 +32,7 @@ done
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESK_TESTS=OFF \
     >/dev/null
-cmake --build "$build" --target vesk -j "$(nproc)" >/dev/null
+cmake --build "$build" --target vesk veskutil -j "$(nproc)" >/dev/null
 
 # shellcheck disable=SC2086
 exec "$tclsh" "$here/run.tcl" -lib "$build/lib" -command "$command" $args

@@ -18,7 +18,7 @@
 #
 #	Systems: proc ensemble vesk itcl xotcl snit. Groups: calls depth
 #	methods live stale classdestroy interpdelete memory memory0 memory1
-#	memory10.
+#	memory10 options.
 #	-callgrind prints the instructions per operation of each scenario
 #	(default system vesk) and of its proc equivalent; -profile n adds the
 #	n functions that take most of them, for vesk and proc only: the peers
@@ -39,6 +39,8 @@
 #	calls.tcl	groups calls, depth, methods
 #	scaling.tcl	groups live, stale, classdestroy, interpdelete
 #	memory.tcl	groups memory, memory0, memory1, memory10
+#	options.tcl	group options (Vesk::util's options and
+#			delegation against the peers')
 #
 #	Adding a group of measures takes one file, named in groupFiles below
 #	(the order of that list and of the registrations in each file is the
@@ -63,7 +65,7 @@ namespace eval ::bench {
 	-child {} -group {} -cg {} -iters 0
     }
     # The files of the groups of measures, in run and report order.
-    variable groupFiles {calls.tcl scaling.tcl memory.tcl}
+    variable groupFiles {calls.tcl scaling.tcl memory.tcl options.tcl}
     # The registered groups, in run order: name -> their defineGroup
     # options.
     variable groupDefs {}

@@ -126,5 +126,31 @@ proc ::bench::targetLines {} {
 	lappend lines "call cost against $what: max/min [fmtRatio $spread]\
 		(within 10%): [verdict $spread 1.1]"
     }
+
+    # Vesk::util: cget and configure below the fastest peer's, creation
+    # with options close to creation without, a class without options
+    # untouched by others', delegation close to forwarding.
+    foreach {key label} {opt.cget cget opt.configure configure} {
+	set v [ratioOf vesk $key proc1]
+	set best [lowest $peers "::bench::ratioOf \$s $key proc1"]
+	set rel [expr {[isNumber $v] && [isNumber $best] ? $v / $best : "n/a"}]
+	lappend lines "$label of an option: [fmtRatio $rel] of the fastest\
+		peer (below 1x): [expr {[isNumber $rel] && $rel >= 1
+		? "NOT met" : [verdict $rel 1.0]}]"
+    }
+    foreach {key base limit label} {
+	opt.create1 opt.create0 1.3
+	    "creation with one option given, of creation without options"
+	opt.create0after opt.create0 1.03
+	    "creation without options once other classes have them, of before"
+	opt.delegated opt.forwarded 1.2
+	    "delegated call, of the forwarded call"
+    } {
+	set a [ratioOf vesk $key proc1]
+	set b [ratioOf vesk $base proc1]
+	set rel [expr {[isNumber $a] && [isNumber $b] ? $a / $b : "n/a"}]
+	lappend lines "$label: [fmtRatio $rel] (at most ${limit}x):\
+		[verdict $rel $limit]"
+    }
     return $lines
 }

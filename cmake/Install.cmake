@@ -22,6 +22,7 @@ install(FILES ${PROJECT_BINARY_DIR}/lib/veskutil/pkgIndex.tcl
   ${PROJECT_BINARY_DIR}/lib/veskutil/util.tcl DESTINATION ${VESK_UTIL_PACKAGE_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/vesk.h
   ${PROJECT_SOURCE_DIR}/include/veskInt.h
+  ${PROJECT_SOURCE_DIR}/include/veskExt.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vesk)
 install(TARGETS veskstub ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 

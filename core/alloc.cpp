@@ -171,6 +171,7 @@ MakeClass(Tcl_Interp *interp, Object *oPtr, Foundation *fPtr)
     clsPtr->superclasses[0] = fPtr->objectClass;
     clsPtr->numSuperclasses = 1;
     clsPtr->ancestorsEpoch = fPtr->epoch - 1;
+    clsPtr->wayHooksEpoch = fPtr->epoch - 1;
     Tcl_InitObjHashTable(&clsPtr->methods);
     return clsPtr;
 }

@@ -229,6 +229,14 @@ Vesk_Init(Tcl_Interp *interp)
     if (Tcl_Eval(interp, versionScript) != TCL_OK) {
 	return TCL_ERROR;
     }
+
+    /*
+     * The announcement that the record goes on past the two specified
+     * pointers, for the client stub library (include/veskExt.h).
+     */
+
+    Tcl_SetAssocData(interp, VESK_EXT_STUBS_KEY, NULL,
+	    (ClientData) veskStubRecordPtr);
     return Tcl_PkgProvideEx(interp, "Vesk", VESK_VERSION,
 	    (ClientData) veskStubRecordPtr);
 }

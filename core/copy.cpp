@@ -163,6 +163,7 @@ CopyClassDefinition(Tcl_Interp *interp, Class *clsPtr, Class *copyPtr)
     }
 
     CloneMetadataTable(clsPtr->metadata, &copyPtr->metadata);
+    copyPtr->constructHook = clsPtr->constructHook;
 
     /*
      * The copy's class graph was changed after creation; chains and

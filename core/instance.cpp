@@ -5,10 +5,12 @@
  *	bootstrap: allocation, class membership, the requested command name,
  *	promotion to a class when the class is a metaclass, and the constructor
  *	chain run with the interpreter's state saved around it, bracketed by the
- *	interpreter's construction hook when a client has set one.
+ *	construction hooks that clients set on the classes of the object's
+ *	way (core/constructhook.cpp).
  */
 
 #include "veskPrivate.h"
+#include <vector>
 
 /*
  * Replaces the result with the message of a creation refused for a reason
@@ -86,31 +88,55 @@ RequestedCommandName(Tcl_Interp *interp, const char *name,
     return true;
 }
 
+static void
+DiscardSavedState(Tcl_InterpState state)
+{
+    if (state != NULL) {
+	Tcl_DiscardInterpState(state);
+    }
+}
+
 /*
- * Runs the constructor chain of a new object, with the construction hook (if
- * any) before and after it. The object is held across the chain and until
- * its command has been deleted after a failure, since the constructor or the
- * hook may destroy it or its class. Returns TCL_OK with the caller's
- * interpreter state restored, or TCL_ERROR with the constructor's error (or
- * an error saying the constructor destroyed the object) in the interpreter;
- * in that case the object has been destroyed.
+ * Runs the constructor chain of a new object, with the construction hooks
+ * of its class's way (if any) before and after it. The object is held
+ * across the chain and until its command has been deleted after a failure,
+ * since the constructor or a hook may destroy it or its class. Returns
+ * TCL_OK with the caller's interpreter state restored, or TCL_ERROR with
+ * the constructor's error (or an error saying the constructor destroyed
+ * the object) in the interpreter; in that case the object has been
+ * destroyed.
  */
 
 static int
 RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 	Tcl_Obj *const *objv, int skip)
 {
-    Foundation *fPtr = GetFoundation(interp);
     CallChain *chainPtr = GetCallChain(interp, oPtr, NULL, CHAIN_CONSTRUCTOR,
 	    NULL, NULL);
     int hasConstructor = (chainPtr != NULL);
-    VeskConstructHookProc *hookProc = fPtr->constructHook;
-    ClientData hookData = fPtr->constructHookData;
+    int numHooks;
+    const VeskConstructHook *const *wayHooks = ClassWayHooks(
+	    GetFoundation(interp), oPtr->selfClass, &numHooks);
 
-    if (!hasConstructor && hookProc == NULL) {
+    if (!hasConstructor && numHooks == 0) {
 	return TCL_OK;
     }
 
+    /*
+     * A hook may redefine the class graph, and so the class's cache of
+     * hooks: the creation keeps its own list.
+     */
+
+    const VeskConstructHook *fewHooks[4];
+    std::vector<const VeskConstructHook *> manyHooks;
+    const VeskConstructHook **hooks = fewHooks;
+
+    if (numHooks > 4) {
+	manyHooks.assign(wayHooks, wayHooks + numHooks);
+	hooks = manyHooks.data();
+    } else if (numHooks > 0) {
+	memcpy(fewHooks, wayHooks, numHooks * sizeof(VeskConstructHook *));
+    }
     RecordHold objectHold(oPtr);
     Tcl_Obj *nameObj = ObjectNameValue(interp, oPtr);
 
@@ -120,22 +146,42 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
      */
 
     Tcl_IncrRefCount(nameObj);
-    Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
-    int code = TCL_OK;
 
-    if (hookProc != NULL) {
+    /*
+     * Constructors run inside the saved interpreter state. Hooks alone
+     * leave the result as they found it themselves (veskExt.h), which
+     * spares a creation without constructors the cost of the saving.
+     */
+
+    Tcl_InterpState state = hasConstructor
+	    ? Tcl_SaveInterpState(interp, TCL_OK) : NULL;
+    int code = TCL_OK;
+    int numBefore = 0;
+
+    if (numHooks > 0) {
 	/*
-	 * The hook may run scripts that redefine constructors, and a chain
+	 * The hooks may run scripts that redefine constructors, and a chain
 	 * holds its methods only while it runs: the chain that runs is built
-	 * after the hook.
+	 * after them. Without a constructor before, there can be one after
+	 * only if a class-level definition moved the epoch.
 	 */
+
+	Foundation *fPtr = GetFoundation(interp);
+	int epoch = fPtr->epoch;
 
 	if (chainPtr != NULL) {
 	    ReleaseCallChain(chainPtr);
 	}
-	code = hookProc(hookData, interp, oPtr, VESK_CONSTRUCT_BEFORE,
-		hasConstructor, objc, objv, skip);
-	chainPtr = (code == TCL_OK && !(oPtr->flags & OBJ_DYING))
+	while (numBefore < numHooks && code == TCL_OK
+		&& !(oPtr->flags & OBJ_DYING)) {
+	    const VeskConstructHook *hookPtr = hooks[numBefore];
+
+	    code = hookPtr->proc(hookPtr->clientData, interp, oPtr,
+		    VESK_CONSTRUCT_BEFORE, hasConstructor, objc, objv, skip);
+	    numBefore += (code == TCL_OK);
+	}
+	chainPtr = (code == TCL_OK && !(oPtr->flags & OBJ_DYING)
+		&& (hasConstructor || fPtr->epoch != epoch))
 		? GetCallChain(interp, oPtr, NULL, CHAIN_CONSTRUCTOR, NULL,
 			NULL)
 		: NULL;
@@ -146,9 +192,20 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 	code = InvokeChainEntry(interp, chainPtr, objc, objv);
 	ReleaseCallChain(chainPtr);
     }
-    if (hookProc != NULL && code == TCL_OK && !(oPtr->flags & OBJ_DYING)) {
-	code = hookProc(hookData, interp, oPtr, VESK_CONSTRUCT_AFTER,
-		hasConstructor, objc, objv, skip);
+
+    /*
+     * Every hook that accepted the object hears the end, in reverse order,
+     * also of a failed creation (a hook may have state to undo).
+     */
+
+    while (numBefore > 0) {
+	const VeskConstructHook *hookPtr = hooks[--numBefore];
+	int hookCode = hookPtr->proc(hookPtr->clientData, interp, oPtr,
+		VESK_CONSTRUCT_AFTER, hasConstructor, objc, objv, skip);
+
+	if (code == TCL_OK) {
+	    code = hookCode;
+	}
     }
 
     if (oPtr->flags & OBJ_DYING) {
@@ -157,7 +214,7 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 	 * otherwise the caller learns why it gets no object.
 	 */
 
-	Tcl_DiscardInterpState(state);
+	DiscardSavedState(state);
 	if (code == TCL_OK) {
 	    Tcl_ResetResult(interp);
 	    Tcl_AppendResult(interp, "object \"", TclGetString(nameObj),
@@ -167,28 +224,13 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 	}
 	code = TCL_ERROR;
     } else if (code != TCL_OK) {
-	Tcl_DiscardInterpState(state);
+	DiscardSavedState(state);
 	Tcl_DeleteCommandFromToken(interp, oPtr->command);
-    } else {
+    } else if (state != NULL) {
 	Tcl_RestoreInterpState(interp, state);
     }
     Tcl_DecrRefCount(nameObj);
     return code == TCL_OK ? TCL_OK : TCL_ERROR;
-}
-
-/*
- * One hook per interpreter; setting another replaces it, a null proc
- * removes it. The client keeps clientData alive while the hook is set.
- */
-
-void
-VeskSetConstructHook(Tcl_Interp *interp, VeskConstructHookProc *proc,
-	ClientData clientData)
-{
-    Foundation *fPtr = GetFoundation(interp);
-
-    fPtr->constructHook = proc;
-    fPtr->constructHookData = (proc != NULL) ? clientData : NULL;
 }
 
 Object *

@@ -1,9 +1,11 @@
 /*
  * stubs.cpp --
  *
- *	The public and internal stub tables and the record that points to
- *	both, handed to Tcl as the client data of the package "Vesk". All three
- *	are constant data shared by every interpreter; -Bsymbolic makes their
+ *	The public and internal stub tables, the extension table, and the
+ *	record that points to them, handed to Tcl as the client data of the
+ *	package "Vesk": the two table pointers first, exactly as a client of
+ *	the two-table layout reads them, then the extension table's. All of it
+ *	is constant data shared by every interpreter; -Bsymbolic makes the
  *	entries this library's own definitions even where another loaded
  *	library exports functions of the same names.
  */
@@ -47,12 +49,32 @@ static const VeskIntStubs internalStubTable = {
     VeskNewProcClassMethod,
     VeskObjectCmdCore,
     VeskIsReachable,
-    VeskSetConstructHook,
     NULL,
 };
 
-static const VeskStubRecord stubRecord = {
-    &publicStubTable, &internalStubTable
+static const VeskExtStubs extensionStubTable = {
+    {TCL_STUB_MAGIC, VESK_EXT_STUBS_EPOCH, VESK_EXT_STUBS_REVISION, NULL},
+    VeskGetObjectState,
+    VeskObjectMixins,
+    VeskClassSuperclasses,
+    VeskClassMixins,
+    VeskSetClassConstructHook,
+    VeskDescribeCallChain,
 };
 
-const VeskStubRecord *const veskStubRecordPtr = &stubRecord;
+static const VeskExtStubRecord stubRecord = {
+    {&publicStubTable, &internalStubTable}, &extensionStubTable
+};
+
+/*
+ * A client of the two-table layout reads the record as a VeskStubRecord:
+ * the two pointers must be where that layout has them.
+ */
+
+static_assert(offsetof(VeskExtStubRecord, specified) == 0
+	&& offsetof(VeskExtStubRecord, extStubs) == sizeof(VeskStubRecord),
+	"the extension table's pointer follows the two specified ones");
+static_assert(sizeof(VeskStubRecord) == 2 * sizeof(void *),
+	"the specified record is two pointers");
+
+const VeskExtStubRecord *const veskStubRecordPtr = &stubRecord;

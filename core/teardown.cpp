@@ -502,6 +502,7 @@ FreeClassRecord(char *blockPtr)
 	    && clsPtr->chainCaches.tables[1] == NULL);
     ReleaseClassMethods(clsPtr);
     ReleaseMetadataTable(&clsPtr->metadata);
+    ForgetWayHooks(clsPtr);
     VeskFree(blockPtr);
     LetGoRecord(oPtr);
 }

@@ -21,6 +21,7 @@
 
 #include "vesk.h"
 #include "veskInt.h"
+#include "veskExt.h"
 
 /*
  * Internal routines have C linkage and hidden visibility: only the names of
@@ -132,10 +133,9 @@ typedef struct Foundation {
 					 * compiled in (methods/procmethod.cpp)
 					 * so that one compiled body serves
 					 * every object. */
-    VeskConstructHookProc *constructHook;	/* Called around constructors by
-					 * Tcl_NewObjectInstance; null for
-					 * none (core/instance.cpp). */
-    ClientData constructHookData;
+    int hookEpoch;		/* Advanced whenever a class's
+				 * construction hook is set or removed
+				 * (core/constructhook.cpp). */
 } Foundation;
 
 /*
@@ -274,6 +274,16 @@ struct Class {
     Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
     ChainCaches chainCaches;	/* Chains shared by the plain instances;
 				 * released when the class is dismantled. */
+    const VeskConstructHook *constructHook;
+				/* Set by a client for this class's way, or
+				 * NULL (core/constructhook.cpp). */
+    const VeskConstructHook **wayHooks;
+				/* The distinct hooks of the classes on an
+				 * instance's way, in the order it meets
+				 * them (VeskAlloc'd, or NULL when none), */
+    int numWayHooks;		/* computed when wayHooksEpoch and */
+    int wayHooksEpoch;		/* wayHooksHookEpoch differ from the */
+    int wayHooksHookEpoch;	/* Foundation's epoch and hookEpoch. */
     int refCount;		/* Holds: one for the object until its
 				 * namespace goes (DismantleClass), one for
 				 * each running chain naming one of its
@@ -461,6 +471,15 @@ VESK_INTERNAL ObjectExtras *ObjectExtrasOf(Object *oPtr);
 VESK_INTERNAL void	RefuseEmptyName(Tcl_Interp *interp, const char *what);
 
 /*
+ * Construction hooks: core/constructhook.cpp. The hooks of a class's way,
+ * brought up to date; and the release of that cache with the class.
+ */
+
+VESK_INTERNAL const VeskConstructHook *const *ClassWayHooks(Foundation *fPtr,
+			    Class *clsPtr, int *countPtr);
+VESK_INTERNAL void	ForgetWayHooks(Class *clsPtr);
+
+/*
  * Load and bootstrap: core/bootstrap.cpp.
  */
 
@@ -497,7 +516,7 @@ VESK_INTERNAL int	CopyCmd(ClientData clientData, Tcl_Interp *interp,
  * package's client data.
  */
 
-VESK_INTERNAL extern const VeskStubRecord *const veskStubRecordPtr;
+VESK_INTERNAL extern const VeskExtStubRecord *const veskStubRecordPtr;
 
 /*
  * Dispatch: dispatch/objcmd.cpp, dispatch/chain.cpp, dispatch/invoke.cpp,

@@ -671,8 +671,9 @@ CopyRunningChain(CallChain *chainPtr)
  * looked in is the native caller's *cachePtrPtr (none when that is NULL),
  * or, for the object's own commands (a null cachePtrPtr), the one that
  * ObjectChainCache chooses; a dying object caches nothing (its teardown
- * releases its tables). Only callers that cache get a slot; constructors
- * and destructors pass neither.
+ * releases its tables). Only callers that cache pass a slot; no table is
+ * looked in for the others (constructors, destructors, the description of
+ * a chain).
  */
 
 CallChain *
@@ -684,7 +685,6 @@ GetCallChain(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
     Tcl_HashEntry *hPtr = NULL;
     CallChain *chainPtr;
 
-    assert(slotPtrPtr != NULL || (flags & CHAIN_UNCACHED_FLAGS));
     if (slotPtrPtr != NULL) {
 	*slotPtrPtr = NULL;
     }
@@ -709,10 +709,10 @@ GetCallChain(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
 	    }
 	}
 
-	if (cachePtrPtr == NULL) {
+	if (cachePtrPtr == NULL && slotPtrPtr != NULL) {
 	    cachePtrPtr = ObjectChainCache(oPtr, flags);
 	}
-	if (*cachePtrPtr != NULL) {
+	if (cachePtrPtr != NULL && *cachePtrPtr != NULL) {
 	    hPtr = Tcl_FindHashEntry(*cachePtrPtr, (char *) nameObj);
 	    chainPtr = (hPtr != NULL)
 		    ? (CallChain *) Tcl_GetHashValue(hPtr) : NULL;

@@ -138,7 +138,7 @@ VESK_EXTERN void	Tcl_ObjectSetMetadata(Object *oPtr,
  */
 
 #define VESK_STUBS_EPOCH	0
-#define VESK_STUBS_REVISION	32
+#define VESK_STUBS_REVISION	31
 
 typedef struct VeskStubHeader {
     int magic;			/* TCL_STUB_MAGIC */

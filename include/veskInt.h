@@ -35,22 +35,6 @@ typedef int (VeskAfterBodyProc)(ClientData hookData, Tcl_Interp *interp,
 typedef Tcl_Obj *(VeskFrameInfoProc)(ClientData clientData);
 
 /*
- * The construction hook of an interpreter: Tcl_NewObjectInstance calls it
- * for every new object whose constructors are to run, once before the
- * constructor chain (hasConstructor tells whether there is one) and once
- * after the chain has completed normally. objv holds the words of the
- * creating call, of which the first skip are not constructor arguments. A
- * result other than TCL_OK fails the creation as a constructor error does.
- */
-
-#define VESK_CONSTRUCT_BEFORE	0
-#define VESK_CONSTRUCT_AFTER	1
-
-typedef int (VeskConstructHookProc)(ClientData clientData,
-	Tcl_Interp *interp, Object *oPtr, int phase, int hasConstructor,
-	int objc, Tcl_Obj *const *objv, int skip);
-
-/*
  * The clientData of every procedural method. A native creator receives it
  * through the last argument of VeskNewProcMethod/VeskNewProcClassMethod and
  * may set the hooks.
@@ -91,12 +75,9 @@ VESK_EXTERN int		VeskObjectCmdCore(Object *oPtr, Tcl_Interp *interp,
 			    int objc, Tcl_Obj *const *objv, int flags,
 			    Tcl_HashTable *cachePtr, Class *startCls);
 VESK_EXTERN int		VeskIsReachable(Class *targetPtr, Class *startPtr);
-VESK_EXTERN void	VeskSetConstructHook(Tcl_Interp *interp,
-			    VeskConstructHookProc *proc,
-			    ClientData clientData);
 
 /*
- * The internal stub table: the common header, the eight functions above in
+ * The internal stub table: the common header, the seven functions above in
  * this order, and a NULL word that ends it.
  */
 
@@ -122,8 +103,6 @@ typedef struct VeskIntStubs {
 	    Tcl_Obj *const *objv, int flags, Tcl_HashTable *cachePtr,
 	    Class *startCls);					/* 6 */
     int (*veskIsReachable)(Class *targetPtr, Class *startPtr);	/* 7 */
-    void (*veskSetConstructHook)(Tcl_Interp *interp,
-	    VeskConstructHookProc *proc, ClientData clientData);	/* 8 */
     void (*reserved)(void);	/* NULL: the end of the table. */
 } VeskIntStubs;
 
@@ -147,7 +126,6 @@ extern const VeskIntStubs *veskIntStubsPtr;
 #define VeskNewProcClassMethod	(veskIntStubsPtr->veskNewProcClassMethod)
 #define VeskObjectCmdCore	(veskIntStubsPtr->veskObjectCmdCore)
 #define VeskIsReachable		(veskIntStubsPtr->veskIsReachable)
-#define VeskSetConstructHook	(veskIntStubsPtr->veskSetConstructHook)
 
 #endif /* USE_VESK_STUBS */
 

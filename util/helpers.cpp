@@ -4,12 +4,15 @@
  *	The native helpers of the package's script part, in
  *	::ka::util::Helpers: making an object without running its
  *	constructors (for the scripts that serialize makes), naming an
- *	object's namespace and running the prefixes that callback makes;
- *	and the evaluation of a command made of words that the native part
- *	uses to reach the introspection commands and validators.
+ *	object's namespace and running the prefixes that callback makes; the
+ *	command ::ka::util::callchain; and what the native part shares: the
+ *	evaluation of a command made of words (for validators and
+ *	components), reading and setting an object's variables by their
+ *	simple names, an object's name and list membership.
  */
 
 #include "utilInt.h"
+#include <stddef.h>
 #include <string.h>
 
 int
@@ -20,6 +23,98 @@ EvalWords(Tcl_Interp *interp, std::initializer_list<Tcl_Obj *> words)
 
     return Tcl_EvalObjv(interp, (int) objv.size(), objv.data(),
 	    TCL_EVAL_GLOBAL);
+}
+
+/*
+ * An object's variables are found in its namespace's variable table by
+ * their simple names, without resolving a qualified name each time (the
+ * table is keyed by name values). The variable procedures of Tcl's
+ * internal interface do the reading and writing, so traces run and an
+ * undefined variable reads as none, as through Tcl_ObjGetVar2.
+ */
+
+static Tcl_Var
+VarOfEntry(Tcl_HashEntry *hPtr)
+{
+    /*
+     * The table's entries are the hash entries inside VarInHash records.
+     */
+
+    return (Tcl_Var) ((char *) hPtr - offsetof(VarInHash, entry));
+}
+
+Tcl_Obj *
+GetObjectVar(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj)
+{
+    Namespace *nsPtr = (Namespace *) Tcl_GetObjectNamespace(oPtr);
+    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&nsPtr->varTable.table,
+	    (char *) nameObj);
+
+    if (hPtr == NULL) {
+	return NULL;
+    }
+    return TclPtrGetVar(interp, VarOfEntry(hPtr), NULL,
+	    nameObj, NULL, 0);
+}
+
+Tcl_Obj *
+SetObjectVar(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
+	Tcl_Obj *valueObj)
+{
+    Namespace *nsPtr = (Namespace *) Tcl_GetObjectNamespace(oPtr);
+    int isNew;
+    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(&nsPtr->varTable.table,
+	    (char *) nameObj, &isNew);
+
+    return TclPtrSetVar(interp, VarOfEntry(hPtr), NULL,
+	    nameObj, NULL, valueObj, TCL_LEAVE_ERR_MSG);
+}
+
+/*
+ * The refusal of a call whose object is gone: it goes by the name it had
+ * when the caller learnt it (a callback made, a configure begun).
+ */
+
+int
+ObjectGone(Tcl_Interp *interp, Tcl_Obj *nameObj)
+{
+    Tcl_ResetResult(interp);
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("object \"%s\" no longer exists",
+	    Tcl_GetString(nameObj)));
+    Tcl_SetErrorCode(interp, "VESK", "DELETED", "OBJECT",
+	    Tcl_GetString(nameObj), NULL);
+    return TCL_ERROR;
+}
+
+/*
+ * Whether a list holds the word; a null or malformed list holds none.
+ */
+
+bool
+InList(Tcl_Obj *listObj, const char *word)
+{
+    Tcl_Obj **elements;
+    int count;
+
+    if (listObj == NULL || Tcl_ListObjGetElements(NULL, listObj, &count,
+	    &elements) != TCL_OK) {
+	return false;
+    }
+    for (int i = 0; i < count; i++) {
+	if (strcmp(Tcl_GetString(elements[i]), word) == 0) {
+	    return true;
+	}
+    }
+    return false;
+}
+
+Tcl_Obj *
+ObjectName(Tcl_Interp *interp, Object *oPtr)
+{
+    Tcl_Obj *nameObj = Tcl_NewObj();
+
+    Tcl_GetCommandFullName(interp, Tcl_GetObjectCommand(oPtr), nameObj);
+    return nameObj;
 }
 
 /*
@@ -101,6 +196,49 @@ ObjectNamespaceCmd(ClientData, Tcl_Interp *interp, int objc,
 }
 
 /*
+ * ::ka::util::callchain objName methodName ?-private?
+ * ::ka::util::callchain -class className methodName ?-private?
+ *
+ * The implementations a call would run, in calling order, as
+ * {kind declarer type} entries: the chain the object system builds for the
+ * call (public, or with -private as through "my"); for a class, the chain
+ * of an instance that has nothing of its own.
+ */
+
+int
+CallchainCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
+{
+    bool forClass = objc > 1 && strcmp(Tcl_GetString(objv[1]), "-class") == 0;
+    int first = forClass ? 2 : 1;
+    bool isPrivate = objc == first + 3
+	    && strcmp(Tcl_GetString(objv[first + 2]), "-private") == 0;
+
+    if (objc != first + 2 + isPrivate) {
+	Tcl_WrongNumArgs(interp, 1, objv,
+		"?-class? name methodName ?-private?");
+	return TCL_ERROR;
+    }
+
+    Object *oPtr = NULL;
+    Class *clsPtr = NULL;
+
+    if (forClass) {
+	clsPtr = ClassFromObj(interp, objv[first]);
+	if (clsPtr == NULL) {
+	    return TCL_ERROR;
+	}
+    } else {
+	oPtr = Tcl_GetObjectFromObj(interp, objv[first]);
+	if (oPtr == NULL) {
+	    return TCL_ERROR;
+	}
+    }
+    Tcl_SetObjResult(interp, VeskDescribeCallChain(interp, oPtr, clsPtr,
+	    objv[first + 1], isPrivate));
+    return TCL_OK;
+}
+
+/*
  * ::ka::util::Helpers::callBack myCommand name method ?arg ...?
  *
  * Runs a prefix made by callback: the method call through the object's
@@ -120,11 +258,7 @@ CallBackNRCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 	return TCL_ERROR;
     }
     if (Tcl_GetCommandFromObj(interp, objv[1]) == NULL) {
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf(
-		"object \"%s\" no longer exists", Tcl_GetString(objv[2])));
-	Tcl_SetErrorCode(interp, "VESK", "DELETED", "OBJECT",
-		Tcl_GetString(objv[2]), NULL);
-	return TCL_ERROR;
+	return ObjectGone(interp, objv[2]);
     }
 
     ObjRef words(Tcl_NewListObj(1, &objv[1]));

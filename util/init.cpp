@@ -2,11 +2,13 @@
  * init.cpp --
  *
  *	The entry point of the native part of Vesk::util: binds Tcl's and the
- *	object system's stub tables and creates the definition subcommand
- *	::ka::define::property, ::ka::util::namespaceof (the helper that
- *	names an object's namespace, under its documented name) and the
- *	native helpers of the script part, which provides the package once it
- *	has added its own commands; and the entry point of safe interpreters.
+ *	object system's stub tables (the extension table too) and creates the
+ *	definition subcommands ::ka::define::property and
+ *	::ka::define::delegate, ::ka::util::callchain, ::ka::util::namespaceof
+ *	(the helper that names an object's namespace, under its documented
+ *	name) and the native helpers of the script part, which provides the
+ *	package once it has added its own commands; and the entry point of
+ *	safe interpreters.
  */
 
 #include "utilInt.h"
@@ -19,13 +21,15 @@ Veskutil_Init(Tcl_Interp *interp)
 	Tcl_ObjCmdProc *proc;
     } commands[] = {
 	{"::ka::define::property", DefinePropertyCmd},
+	{"::ka::define::delegate", DefineDelegateCmd},
+	{"::ka::util::callchain", CallchainCmd},
 	{"::ka::util::Helpers::instantiate", InstantiateCmd},
 	{"::ka::util::Helpers::objectNamespace", ObjectNamespaceCmd},
 	{"::ka::util::namespaceof", ObjectNamespaceCmd},
     };
 
     if (Tcl_InitStubs(interp, "8.6", 0) == NULL
-	    || Vesk_InitStubs(interp, VESK_VERSION, 0) == NULL) {
+	    || Vesk_InitExtStubs(interp, VESK_VERSION, 0) == NULL) {
 	return TCL_ERROR;
     }
     if (Tcl_FindNamespace(interp, "::ka::util::Helpers", NULL,

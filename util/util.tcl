@@ -8,7 +8,7 @@
 #	Provides the package.
 
 namespace eval ::ka::util {
-    namespace export callback classvariable namespaceof serialize
+    namespace export callback callchain classvariable namespaceof serialize
 }
 
 # ::ka::util::Helpers::self --

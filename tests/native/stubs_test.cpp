@@ -6,12 +6,15 @@
  *	Vesk_InitStubs took from the package's client data. Checks the
  *	headers, the order of the entries and that each is the library's own
  *	function, the first-field entries, a native method type driven
- *	through the table, and that the library's own calls bind to its own
- *	definitions although the global scope offers others of the same names.
+ *	through the table, that the library's own calls bind to its own
+ *	definitions although the global scope offers others of the same names,
+ *	and the extension table: how the stub library finds it, and what it
+ *	says of a system that has none.
  */
 
 #define USE_VESK_STUBS
 #include "fixture.h"
+#include "stubnames.h"
 #include <dlfcn.h>
 #include <stddef.h>
 #include <string>
@@ -123,7 +126,7 @@ TEST_F(StubClientTest, TableHeaders)
     for (const VeskStubHeader *headerPtr : headers) {
 	EXPECT_EQ((unsigned) headerPtr->magic, 0xFCA3BACFu);
 	EXPECT_EQ(headerPtr->epoch, 0);
-	EXPECT_EQ(headerPtr->revision, 32);
+	EXPECT_EQ(headerPtr->revision, 31);
 	EXPECT_EQ(headerPtr->hooks, nullptr);
     }
 
@@ -131,37 +134,18 @@ TEST_F(StubClientTest, TableHeaders)
     EXPECT_EQ(sizeof(VeskStubHeader), 2 * sizeof(void *) + 8);
     EXPECT_EQ(sizeof(VeskStubs), sizeof(VeskStubHeader) + 24 * sizeof(void *));
     EXPECT_EQ(sizeof(VeskIntStubs),
-	    sizeof(VeskStubHeader) + 9 * sizeof(void *));
+	    sizeof(VeskStubHeader) + 8 * sizeof(void *));
 }
 
 TEST_F(StubClientTest, EntriesAreTheLibrarysFunctionsInOrder)
 {
-    static const char *const publicNames[] = {
-	"Tcl_CopyObjectInstance", "Tcl_GetClassAsObject",
-	"Tcl_GetObjectAsClass", "Tcl_GetObjectCommand",
-	"Tcl_GetObjectFromObj", "Tcl_GetObjectNamespace",
-	"Tcl_MethodDeclarerClass", "Tcl_MethodDeclarerObject",
-	"Tcl_MethodIsPublic", "Tcl_MethodIsType", "Tcl_MethodName",
-	"Tcl_NewMethod", "Tcl_NewClassMethod", "Tcl_NewObjectInstance",
-	"Tcl_ObjectDeleted", "Tcl_ObjectContextIsFiltering",
-	"Tcl_ObjectContextMethod", "Tcl_ObjectContextObject",
-	"Tcl_ObjectContextSkippedArgs", "Tcl_ClassGetMetadata",
-	"Tcl_ClassSetMetadata", "Tcl_ObjectGetMetadata",
-	"Tcl_ObjectSetMetadata", "Tcl_ObjectContextInvokeNext",
-    };
-    static const char *const internalNames[] = {
-	"VeskGetDefineCmdContext", "VeskMakeProcObjectMethod",
-	"VeskMakeProcClassMethod", "VeskNewProcMethod",
-	"VeskNewProcClassMethod", "VeskObjectCmdCore", "VeskIsReachable",
-	"VeskSetConstructHook",
-    };
     struct {
 	const VeskStubHeader *headerPtr;
 	const char *const *names;
 	int count;
     } tables[] = {
-	{&veskStubsPtr->header, publicNames, 24},
-	{&veskIntStubsPtr->header, internalNames, 8},
+	{&veskStubsPtr->header, publicStubNames, 24},
+	{&veskIntStubsPtr->header, internalStubNames, 7},
     };
     void *handle = LibraryHandle();
     ASSERT_NE(handle, nullptr);
@@ -304,4 +288,110 @@ TEST_F(StubClientTest, LibraryBindsToItsOwnDefinitions)
 	    NULL))->objectClass);
     EXPECT_EQ(Eval("::ka::copy ::ka::object ::Root2"), "::Root2");
     EXPECT_EQ(rivalCalls, 0);
+}
+
+TEST_F(StubClientTest, TheExtensionTableFollowsTheTwo)
+{
+    const VeskExtStubRecord *recordPtr = NULL;
+
+    ASSERT_STREQ(Tcl_PkgRequireEx(interp, "Vesk", "0.1", 1,
+	    (void *) &recordPtr), "0.1");
+    ASSERT_NE(veskExtStubsPtr, nullptr);
+    EXPECT_EQ(recordPtr->extStubs, veskExtStubsPtr);
+    EXPECT_EQ(Tcl_GetAssocData(interp, VESK_EXT_STUBS_KEY, NULL),
+	    (ClientData) recordPtr);
+    EXPECT_EQ((unsigned) veskExtStubsPtr->header.magic, 0xFCA3BACFu);
+    EXPECT_EQ(veskExtStubsPtr->header.epoch, 0);
+    EXPECT_EQ(veskExtStubsPtr->header.revision, 6);
+    EXPECT_EQ(veskExtStubsPtr->header.hooks, nullptr);
+    EXPECT_EQ(sizeof(VeskExtStubs),
+	    sizeof(VeskStubHeader) + 6 * sizeof(void *));
+
+    /* Every entry is the library's, and none is exported by name. */
+    void *const *entries = (void *const *) (&veskExtStubsPtr->header + 1);
+    void *handle = LibraryHandle();
+    ASSERT_NE(handle, nullptr);
+    for (int i = 0; i < 6; i++) {
+	EXPECT_EQ(DefiningFile(entries[i]), VESK_LIBRARY_FILE) << i;
+    }
+    EXPECT_EQ(dlsym(handle, "VeskGetObjectState"), nullptr);
+    dlclose(handle);
+}
+
+TEST_F(StubClientTest, ObjectStateStampsChangesOfTheWay)
+{
+    Eval("::ka::class create A; ::ka::class create B; A create o");
+    Object *oPtr = ObjectNamed("::o");
+    VeskObjectState before, after;
+
+    VeskGetObjectState(interp, oPtr, &before);
+    EXPECT_EQ(before.selfClass, ObjectNamed("::A")->asClass);
+    EXPECT_EQ(before.numMixins, 0);
+
+    /* Each change moves one of the stamps; a call moves none. */
+    const struct {
+	const char *script;
+	bool global, object;
+    } cases[] = {
+	{"o destroy; A create o", false, false},
+	{"::ka::define A superclass B", true, false},
+	{"::ka::define A mixin B", true, false},
+	{"::ka::define o self.mixin B", false, true},
+	{"::ka::define o self.class B", false, true},
+    };
+    for (const auto &c : cases) {
+	oPtr = ObjectNamed("::o");
+	VeskGetObjectState(interp, oPtr, &before);
+	Eval(c.script);
+	oPtr = ObjectNamed("::o");
+	VeskGetObjectState(interp, oPtr, &after);
+	if (strncmp(c.script, "o destroy", 9) == 0) {
+	    EXPECT_EQ(after.globalEpoch, before.globalEpoch) << c.script;
+	    continue;
+	}
+	EXPECT_EQ(after.globalEpoch != before.globalEpoch, c.global)
+		<< c.script;
+	EXPECT_EQ(after.objectEpoch != before.objectEpoch, c.object)
+		<< c.script;
+    }
+    EXPECT_EQ(after.selfClass, ObjectNamed("::B")->asClass);
+    EXPECT_EQ(after.numMixins, 1);
+
+    int count;
+    Class *const *mixins = VeskObjectMixins(oPtr, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(mixins[0], ObjectNamed("::B")->asClass);
+    Class *const *supers = VeskClassSuperclasses(
+	    ObjectNamed("::A")->asClass, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(supers[0], ObjectNamed("::B")->asClass);
+    mixins = VeskClassMixins(ObjectNamed("::A")->asClass, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(mixins[0], ObjectNamed("::B")->asClass);
+}
+
+/*
+ * A system of the two-table layout: the package "Vesk" provided, in an
+ * interpreter of its own, with a record that ends after the two pointers
+ * and no announcement of a third.
+ */
+
+TEST_F(StubClientTest, ASystemWithoutTheExtensionTable)
+{
+    static const VeskStubRecord twoTables = {veskStubsPtr, veskIntStubsPtr};
+    Tcl_Interp *other = Tcl_CreateInterp();
+
+    ASSERT_EQ(Tcl_PkgProvideEx(other, "Vesk", "0.1",
+	    (ClientData) &twoTables), TCL_OK);
+    EXPECT_STREQ(Vesk_InitStubs(other, "0.1", 0), "0.1");
+    EXPECT_EQ(veskExtStubsPtr, nullptr);
+    EXPECT_EQ(Vesk_InitExtStubs(other, "0.1", 0), nullptr);
+    EXPECT_STREQ(Tcl_GetStringResult(other), "package \"Vesk\" version 0.1 "
+	    "has no extension stub table of revision 6 or later: it offers "
+	    "only the public and internal tables");
+    Tcl_DeleteInterp(other);
+
+    /* Bound again to the real system, the third table is back. */
+    ASSERT_STREQ(Vesk_InitStubs(interp, "0.1", 0), "0.1");
+    EXPECT_NE(veskExtStubsPtr, nullptr);
 }

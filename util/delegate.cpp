@@ -1,0 +1,302 @@
+/*
+ * delegate.cpp --
+ *
+ *	Delegation to components. A component is a variable of the object
+ *	that holds a command (usually another object), read at each call, so
+ *	that it can be replaced at run time. The definition subcommand
+ *	"delegate" makes
+ *	    delegate method name to component ?as target ...?
+ *	        a class method of the delegation type that calls
+ *	        {*}$component target ... args (the target is the name unless
+ *	        given);
+ *	    delegate method * to component ?except names?
+ *	        the class's "unknown" method, so that every method the class
+ *	        and the object do not define themselves goes to the component
+ *	        (those left out get the usual unknown-method error);
+ *	    delegate option -name to component ?as -other?
+ *	    delegate option * to component ?except options?
+ *	        option declarations that configure and cget pass on to the
+ *	        component's configure and cget (options.cpp).
+ */
+
+#include "utilInt.h"
+#include <algorithm>
+#include <string.h>
+
+/*
+ * The client data of a delegated method: the component's variable, and the
+ * target words (named delegation) or the names left out ("*").
+ */
+
+struct Delegation {
+    ObjRef component;
+    ObjRef words;		/* Named: the target words, a list. */
+    ObjRef except;		/* "*": a list, or null. */
+};
+
+static void
+DeleteDelegation(ClientData clientData)
+{
+    delete (Delegation *) clientData;
+}
+
+static int
+CloneDelegation(ClientData clientData, ClientData *newPtr)
+{
+    *newPtr = new Delegation(*(Delegation *) clientData);
+    return TCL_OK;
+}
+
+Tcl_Obj *
+ComponentCommand(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *componentObj)
+{
+    Tcl_Obj *valueObj = GetObjectVar(interp, oPtr, componentObj);
+
+    if (valueObj != NULL && Tcl_GetCommandFromObj(interp, valueObj) != NULL) {
+	return valueObj;
+    }
+
+    ObjRef objName(ObjectName(interp, oPtr));
+    const char *component = Tcl_GetString(componentObj);
+
+    Tcl_ResetResult(interp);
+    if (valueObj == NULL) {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("component \"%s\" of object "
+		"\"%s\" is not set", component, Tcl_GetString(objName.get())));
+	Tcl_SetErrorCode(interp, "VESK", "DELEGATE", "UNSET", component,
+		NULL);
+    } else {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("component \"%s\" of object "
+		"\"%s\" names no command: \"%s\"", component,
+		Tcl_GetString(objName.get()), Tcl_GetString(valueObj)));
+	Tcl_SetErrorCode(interp, "VESK", "DELEGATE", "NOCOMMAND", component,
+		NULL);
+    }
+    return NULL;
+}
+
+/*
+ * Calls the component with the given words before the arguments. The
+ * command value is held: the call may set the component's variable.
+ */
+
+static int
+CallDelegate(Tcl_Interp *interp, Object *oPtr, const Delegation *delPtr,
+	int numWords, Tcl_Obj *const *words, int objc, Tcl_Obj *const *objv)
+{
+    ObjRef commandObj(ComponentCommand(interp, oPtr, delPtr->component.get()));
+
+    if (!commandObj) {
+	return TCL_ERROR;
+    }
+
+    Tcl_Obj *small[8];
+    std::vector<Tcl_Obj *> large;
+    int count = 1 + numWords + objc;
+    Tcl_Obj **callv = small;
+
+    if (count > 8) {
+	large.resize(count);
+	callv = large.data();
+    }
+    callv[0] = commandObj.get();
+    std::copy(words, words + numWords, callv + 1);
+    std::copy(objv, objv + objc, callv + 1 + numWords);
+    return Tcl_EvalObjv(interp, count, callv, 0);
+}
+
+static int
+DelegatedMethodCall(ClientData clientData, Tcl_Interp *interp,
+	ObjectContext *context, int objc, Tcl_Obj *const *objv)
+{
+    const Delegation *delPtr = (const Delegation *) clientData;
+    int skip = Tcl_ObjectContextSkippedArgs(context);
+    Tcl_Obj **words;
+    int numWords;
+
+    Tcl_ListObjGetElements(NULL, delPtr->words.get(), &numWords, &words);
+    return CallDelegate(interp, Tcl_ObjectContextObject(context), delPtr,
+	    numWords, words, objc - skip, objv + skip);
+}
+
+/*
+ * As "unknown": called by the dispatcher for a name nothing defines, the
+ * name is the word before the skipped ones; called as "obj unknown name",
+ * the first argument.
+ */
+
+static int
+DelegatedUnknownCall(ClientData clientData, Tcl_Interp *interp,
+	ObjectContext *context, int objc, Tcl_Obj *const *objv)
+{
+    const Delegation *delPtr = (const Delegation *) clientData;
+    int skip = Tcl_ObjectContextSkippedArgs(context);
+    int index = strcmp(Tcl_GetString(objv[skip - 1]), "unknown") == 0
+	    ? skip : skip - 1;
+
+    if (objc <= index) {
+	Tcl_WrongNumArgs(interp, skip, objv, "methodName ?arg ...?");
+	return TCL_ERROR;
+    }
+
+    if (InList(delPtr->except.get(), Tcl_GetString(objv[index]))) {
+	return Tcl_ObjectContextInvokeNext(interp, context, objc, objv, skip);
+    }
+    return CallDelegate(interp, Tcl_ObjectContextObject(context), delPtr,
+	    0, NULL, objc - index, objv + index);
+}
+
+static const MethodType delegatedMethodType = {
+    1, "delegate", DelegatedMethodCall, DeleteDelegation, CloneDelegation
+};
+static const MethodType delegatedUnknownType = {
+    1, "delegate", DelegatedUnknownCall, DeleteDelegation, CloneDelegation
+};
+
+static int
+DelegateUsage(Tcl_Interp *interp, Tcl_Obj *const *objv)
+{
+    Tcl_WrongNumArgs(interp, 1, objv, "method|option name to component "
+	    "?as target ...? ?except names?");
+    return TCL_ERROR;
+}
+
+/*
+ * Refuses what a declaration cannot mean, with the code
+ * "VESK DELEGATE kind word".
+ */
+
+static int
+DelegateError(Tcl_Interp *interp, const char *kind, Tcl_Obj *wordObj,
+	Tcl_Obj *messageObj)
+{
+    Tcl_SetObjResult(interp, messageObj);
+    Tcl_SetErrorCode(interp, "VESK", "DELEGATE", kind,
+	    Tcl_GetString(wordObj), NULL);
+    return TCL_ERROR;
+}
+
+/*
+ * delegate method|option name to component ?as target ...? ?except names?
+ */
+
+int
+DefineDelegateCmd(ClientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    static const char *const kinds[] = {"method", "option", NULL};
+    enum { KIND_METHOD, KIND_OPTION };
+    int kind;
+
+    if (objc < 5 || strcmp(Tcl_GetString(objv[3]), "to") != 0) {
+	return DelegateUsage(interp, objv);
+    }
+    if (Tcl_GetIndexFromObj(interp, objv[1], kinds, "kind", 0, &kind)
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+
+    Object *oPtr;
+    Class *clsPtr = DefinedClass(interp, &oPtr, "only classes delegate",
+	    "DELEGATE");
+
+    if (clsPtr == NULL) {
+	return TCL_ERROR;
+    }
+    if (CheckSimpleName(interp, objv[4], "component", "DELEGATE")
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+
+    const char *name = Tcl_GetString(objv[2]);
+    bool wildcard = strcmp(name, "*") == 0;
+    const char *tail = (objc > 5) ? Tcl_GetString(objv[5]) : "";
+    ObjRef words, except;
+
+    /*
+     * The tail: nothing; "as" and target words for a named delegation;
+     * "except" and one list for "*".
+     */
+
+    if (objc > 5) {
+	if (strcmp(tail, wildcard ? "except" : "as") != 0 || objc == 6
+		|| (wildcard && objc != 7)) {
+	    return DelegateUsage(interp, objv);
+	}
+	int length;
+
+	if (objc == 7 && Tcl_ListObjLength(interp, objv[6], &length)
+		!= TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (wildcard) {
+	    except = ObjRef(objv[6]);
+	} else {
+	    words = ObjRef(objc == 7 ? objv[6] : Tcl_NewListObj(objc - 6,
+		    objv + 6));
+	}
+    }
+    if (*name == '\0') {
+	return DelegateError(interp, "NAME", objv[2], Tcl_ObjPrintf(
+		"bad %s name \"\": must not be empty", kinds[kind]));
+    }
+    if (words) {
+	int length;
+
+	Tcl_ListObjLength(NULL, words.get(), &length);
+	if (length == 0) {
+	    return DelegateError(interp, "TARGET", objv[2], Tcl_ObjPrintf(
+		    "bad target for \"%s\": must not be empty", name));
+	}
+    }
+
+    if (kind == KIND_METHOD) {
+	Delegation *delPtr = new Delegation;
+
+	delPtr->component = ObjRef(objv[4]);
+	delPtr->except = except;
+	delPtr->words = words ? words
+		: ObjRef(Tcl_NewListObj(1, &objv[2]));
+	if (wildcard) {
+	    ObjRef unknownName(Tcl_NewStringObj("unknown", -1));
+
+	    Tcl_NewClassMethod(interp, clsPtr, unknownName.get(), 0,
+		    &delegatedUnknownType, delPtr);
+	} else {
+	    Tcl_NewClassMethod(interp, clsPtr, objv[2],
+		    Tcl_StringMatch(name, "[a-z]*"), &delegatedMethodType,
+		    delPtr);
+	}
+	Tcl_ResetResult(interp);
+	return TCL_OK;
+    }
+
+    if (!wildcard && (name[0] != '-' || name[1] == '\0')) {
+	return DelegateError(interp, "OPTION", objv[2], Tcl_ObjPrintf(
+		"bad option \"%s\": must start with \"-\"", name));
+    }
+    if (words) {
+	const char *target = Tcl_GetString(words.get());
+	int length;
+
+	Tcl_ListObjLength(NULL, words.get(), &length);
+	if (length != 1 || target[0] != '-' || target[1] == '\0') {
+	    return DelegateError(interp, "OPTION", words.get(), Tcl_ObjPrintf(
+		    "bad option \"%s\": must start with \"-\"", target));
+	}
+    }
+
+    PropertyRef prop(new Property);
+
+    prop->option = ObjRef(objv[2]);
+    prop->component = ObjRef(objv[4]);
+    prop->except = except;
+    if (!wildcard) {
+	prop->target = words ? words : ObjRef(objv[2]);
+    }
+    if (DeclareOption(interp, oPtr, clsPtr, prop) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
