@@ -195,10 +195,10 @@ MakeFoundation(Tcl_Interp *interp)
 extern "C" int
 Vesk_Init(Tcl_Interp *interp)
 {
-    if (Tcl_InitStubs(interp, "8.6", 0) == NULL
-	    || VeskLearnTailcallPoint(interp) != TCL_OK) {
+    if (Tcl_InitStubs(interp, "8.6", 0) == NULL) {
 	return TCL_ERROR;
     }
+    VeskChooseTailcallWay(interp);
 
     for (int i = 0; ownNamespaces[i] != NULL; i++) {
 	if (Tcl_FindNamespace(interp, ownNamespaces[i], NULL,
@@ -214,8 +214,10 @@ Vesk_Init(Tcl_Interp *interp)
 
     MakeFoundation(interp);
 
+    Tcl_ObjCmdProc *nrNextProc = NRNextObjCmdOfChosenWay();
+
     Tcl_NRCreateCommand(interp, "::ka::Helpers::next", NextObjCmd,
-	    NRNextObjCmd, NULL, NULL);
+	    nrNextProc, (ClientData) nrNextProc, NULL);
     Tcl_CreateObjCommand(interp, "::ka::Helpers::self", SelfObjCmd, NULL,
 	    NULL);
     Tcl_CreateObjCommand(interp, "::ka::define", DefineObjCmd, NULL, NULL);

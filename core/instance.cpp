@@ -6,11 +6,12 @@
  *	promotion to a class when the class is a metaclass, and the constructor
  *	chain run with the interpreter's state saved around it, bracketed by the
  *	construction hooks that clients set on the classes of the object's
- *	way (core/constructhook.cpp).
+ *	way (core/constructhook.cpp); and the same creation on Tcl 8.6's
+ *	non-recursive engine for the creation methods, whose constructors may
+ *	yield.
  */
 
 #include "veskPrivate.h"
-#include <vector>
 
 /*
  * Replaces the result with the message of a creation refused for a reason
@@ -97,19 +98,56 @@ DiscardSavedState(Tcl_InterpState state)
 }
 
 /*
- * Runs the constructor chain of a new object, with the construction hooks
- * of its class's way (if any) before and after it. The object is held
- * across the chain and until its command has been deleted after a failure,
- * since the constructor or a hook may destroy it or its class. Returns
- * TCL_OK with the caller's interpreter state restored, or TCL_ERROR with
- * the constructor's error (or an error saying the constructor destroyed
- * the object) in the interpreter; in that case the object has been
- * destroyed.
+ * The constructor chain of a new object runs with the construction hooks of
+ * its class's way (if any) before and after it, in three steps:
+ * StartConstruction (the hooks before, the chain to run), the chain (run by
+ * the caller: recursively for native callers of Tcl_NewObjectInstance, on
+ * the non-recursive engine for the creation methods), and EndConstruction
+ * (the hooks after, and the outcome). The record of a creation between the
+ * steps lives on the caller's stack or, on the engine, on Tcl's evaluation
+ * stack, so it holds nothing that needs a destructor.
+ *
+ * The object is held from the start to the end and until its command has
+ * been deleted after a failure, since the constructor or a hook may
+ * destroy it or its class; the end gives that hold up.
  */
 
-static int
-RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
-	Tcl_Obj *const *objv, int skip)
+#define CONSTRUCTION_FEW_HOOKS 4
+
+typedef struct Construction {
+    Object *oPtr;
+    CallChain *chainPtr;	/* The chain to run, or NULL. */
+    Tcl_Obj *nameObj;		/* Held for the message about an object that
+				 * its own constructor destroyed: the
+				 * teardown drops the object's cached copy. */
+    Tcl_InterpState state;	/* The caller's, restored on success; NULL
+				 * when no constructor runs. */
+    const VeskConstructHook **hooks;
+				/* The creation's own list of the way's
+				 * hooks (a hook may redefine the class graph,
+				 * and so the class's cache of them):
+				 * fewHooks, or allocated for more. */
+    const VeskConstructHook *fewHooks[CONSTRUCTION_FEW_HOOKS];
+    int numHooks;
+    int numBefore;		/* Hooks that accepted the object. */
+    int hasConstructor;
+    int code;			/* Of the hooks before the chain. */
+    int objc;
+    Tcl_Obj *const *objv;
+    int skip;
+    int wasInFilter;		/* The object's filter mark before the run
+				 * on the engine. */
+} Construction;
+
+/*
+ * Returns false when there is nothing to run (no constructor, no hook): the
+ * creation is then complete. Otherwise the record is set up, with the
+ * chain to run or none (a hook failed, or destroyed the object).
+ */
+
+static bool
+StartConstruction(Tcl_Interp *interp, Object *oPtr, int objc,
+	Tcl_Obj *const *objv, int skip, Construction *cPtr)
 {
     CallChain *chainPtr = GetCallChain(interp, oPtr, NULL, CHAIN_CONSTRUCTOR,
 	    NULL, NULL);
@@ -119,33 +157,23 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 	    GetFoundation(interp), oPtr->selfClass, &numHooks);
 
     if (!hasConstructor && numHooks == 0) {
-	return TCL_OK;
+	return false;
     }
 
-    /*
-     * A hook may redefine the class graph, and so the class's cache of
-     * hooks: the creation keeps its own list.
-     */
-
-    const VeskConstructHook *fewHooks[4];
-    std::vector<const VeskConstructHook *> manyHooks;
-    const VeskConstructHook **hooks = fewHooks;
-
-    if (numHooks > 4) {
-	manyHooks.assign(wayHooks, wayHooks + numHooks);
-	hooks = manyHooks.data();
-    } else if (numHooks > 0) {
-	memcpy(fewHooks, wayHooks, numHooks * sizeof(VeskConstructHook *));
+    cPtr->hooks = cPtr->fewHooks;
+    if (numHooks > CONSTRUCTION_FEW_HOOKS) {
+	cPtr->hooks = (const VeskConstructHook **)
+		VeskAlloc(numHooks * sizeof(VeskConstructHook *));
     }
-    RecordHold objectHold(oPtr);
-    Tcl_Obj *nameObj = ObjectNameValue(interp, oPtr);
-
-    /*
-     * The name is kept for the message about an object that its own
-     * constructor destroyed: the teardown drops the object's cached copy.
-     */
-
-    Tcl_IncrRefCount(nameObj);
+    if (numHooks > 0) {
+	memcpy(cPtr->hooks, wayHooks, numHooks * sizeof(VeskConstructHook *));
+    }
+    cPtr->numHooks = numHooks;
+    cPtr->numBefore = 0;
+    HoldRecord(oPtr);
+    cPtr->oPtr = oPtr;
+    cPtr->nameObj = ObjectNameValue(interp, oPtr);
+    Tcl_IncrRefCount(cPtr->nameObj);
 
     /*
      * Constructors run inside the saved interpreter state. Hooks alone
@@ -153,10 +181,12 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
      * spares a creation without constructors the cost of the saving.
      */
 
-    Tcl_InterpState state = hasConstructor
-	    ? Tcl_SaveInterpState(interp, TCL_OK) : NULL;
-    int code = TCL_OK;
-    int numBefore = 0;
+    cPtr->state = hasConstructor ? Tcl_SaveInterpState(interp, TCL_OK) : NULL;
+    cPtr->hasConstructor = hasConstructor;
+    cPtr->code = TCL_OK;
+    cPtr->objc = objc;
+    cPtr->objv = objv;
+    cPtr->skip = skip;
 
     if (numHooks > 0) {
 	/*
@@ -172,15 +202,15 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 	if (chainPtr != NULL) {
 	    ReleaseCallChain(chainPtr);
 	}
-	while (numBefore < numHooks && code == TCL_OK
+	while (cPtr->numBefore < numHooks && cPtr->code == TCL_OK
 		&& !(oPtr->flags & OBJ_DYING)) {
-	    const VeskConstructHook *hookPtr = hooks[numBefore];
+	    const VeskConstructHook *hookPtr = cPtr->hooks[cPtr->numBefore];
 
-	    code = hookPtr->proc(hookPtr->clientData, interp, oPtr,
+	    cPtr->code = hookPtr->proc(hookPtr->clientData, interp, oPtr,
 		    VESK_CONSTRUCT_BEFORE, hasConstructor, objc, objv, skip);
-	    numBefore += (code == TCL_OK);
+	    cPtr->numBefore += (cPtr->code == TCL_OK);
 	}
-	chainPtr = (code == TCL_OK && !(oPtr->flags & OBJ_DYING)
+	chainPtr = (cPtr->code == TCL_OK && !(oPtr->flags & OBJ_DYING)
 		&& (hasConstructor || fPtr->epoch != epoch))
 		? GetCallChain(interp, oPtr, NULL, CHAIN_CONSTRUCTOR, NULL,
 			NULL)
@@ -189,8 +219,30 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
     if (chainPtr != NULL) {
 	chainPtr->flags |= CHAIN_CONSTRUCTOR;
 	chainPtr->skip = skip;
-	code = InvokeChainEntry(interp, chainPtr, objc, objv);
-	ReleaseCallChain(chainPtr);
+    }
+    cPtr->chainPtr = chainPtr;
+    return true;
+}
+
+/*
+ * Takes the chain's completion code (or the hooks', when no chain ran) and
+ * returns TCL_OK with the caller's interpreter state restored, or TCL_ERROR
+ * with the constructor's error (or an error saying the constructor
+ * destroyed the object) in the interpreter; in that case the object has
+ * been destroyed. A constructor whose coroutine was deleted while it was
+ * suspended fails the creation in the same way, except that the object's
+ * destructors do not run: the coroutine's stack is being unwound and runs
+ * no more scripts.
+ */
+
+static int
+EndConstruction(Tcl_Interp *interp, Construction *cPtr, int code)
+{
+    Object *oPtr = cPtr->oPtr;
+
+    if (cPtr->chainPtr != NULL) {
+	ReleaseCallChain(cPtr->chainPtr);
+	cPtr->chainPtr = NULL;
     }
 
     /*
@@ -198,14 +250,18 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
      * also of a failed creation (a hook may have state to undo).
      */
 
-    while (numBefore > 0) {
-	const VeskConstructHook *hookPtr = hooks[--numBefore];
+    while (cPtr->numBefore > 0) {
+	const VeskConstructHook *hookPtr = cPtr->hooks[--cPtr->numBefore];
 	int hookCode = hookPtr->proc(hookPtr->clientData, interp, oPtr,
-		VESK_CONSTRUCT_AFTER, hasConstructor, objc, objv, skip);
+		VESK_CONSTRUCT_AFTER, cPtr->hasConstructor, cPtr->objc,
+		cPtr->objv, cPtr->skip);
 
 	if (code == TCL_OK) {
 	    code = hookCode;
 	}
+    }
+    if (cPtr->hooks != cPtr->fewHooks) {
+	VeskFree(cPtr->hooks);
     }
 
     if (oPtr->flags & OBJ_DYING) {
@@ -214,28 +270,62 @@ RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
 	 * otherwise the caller learns why it gets no object.
 	 */
 
-	DiscardSavedState(state);
+	DiscardSavedState(cPtr->state);
 	if (code == TCL_OK) {
 	    Tcl_ResetResult(interp);
-	    Tcl_AppendResult(interp, "object \"", TclGetString(nameObj),
+	    Tcl_AppendResult(interp, "object \"", TclGetString(cPtr->nameObj),
 		    "\" was destroyed by its constructor", NULL);
 	    Tcl_SetErrorCode(interp, "VESK", "CREATE", "DESTROYED",
-		    TclGetString(nameObj), NULL);
+		    TclGetString(cPtr->nameObj), NULL);
 	}
 	code = TCL_ERROR;
     } else if (code != TCL_OK) {
-	DiscardSavedState(state);
-	Tcl_DeleteCommandFromToken(interp, oPtr->command);
-    } else if (state != NULL) {
-	Tcl_RestoreInterpState(interp, state);
+	DiscardSavedState(cPtr->state);
+	if (((Interp *) interp)->execEnvPtr->rewind) {
+	    VeskDestroyWithoutDestructors(interp, oPtr);
+	} else {
+	    Tcl_DeleteCommandFromToken(interp, oPtr->command);
+	}
+    } else if (cPtr->state != NULL) {
+	Tcl_RestoreInterpState(interp, cPtr->state);
     }
-    Tcl_DecrRefCount(nameObj);
+    Tcl_DecrRefCount(cPtr->nameObj);
+    LetGoRecord(oPtr);
     return code == TCL_OK ? TCL_OK : TCL_ERROR;
 }
 
-Object *
-Tcl_NewObjectInstance(Tcl_Interp *interp, Class *clsPtr, const char *name,
-	const char *nsName, int objc, Tcl_Obj *const *objv, int skip)
+/*
+ * The recursive run, for native callers.
+ */
+
+static int
+RunConstructors(Tcl_Interp *interp, Object *oPtr, int objc,
+	Tcl_Obj *const *objv, int skip)
+{
+    Construction construction;
+
+    if (!StartConstruction(interp, oPtr, objc, objv, skip, &construction)) {
+	return TCL_OK;
+    }
+
+    int code = construction.code;
+
+    if (construction.chainPtr != NULL) {
+	code = InvokeChainEntry(interp, construction.chainPtr, objc, objv);
+    }
+    return EndConstruction(interp, &construction, code);
+}
+
+/*
+ * Makes the object of a new instance, before its constructors: allocation,
+ * class membership, the requested name, promotion to a class. NULL with
+ * the message in the interpreter when the class is dying or the name is
+ * refused.
+ */
+
+static Object *
+MakeInstanceObject(Tcl_Interp *interp, Class *clsPtr, const char *name,
+	const char *nsName)
 {
     Foundation *fPtr = GetFoundation(interp);
 
@@ -286,10 +376,95 @@ Tcl_NewObjectInstance(Tcl_Interp *interp, Class *clsPtr, const char *name,
 	LinkSubclass(newClsPtr, fPtr->objectClass,
 		ClassArrayListings(newClsPtr->superclasses, 1));
     }
+    return oPtr;
+}
 
-    if (objc >= 0 && RunConstructors(interp, oPtr, objc, objv, skip)
-	    != TCL_OK) {
+Object *
+Tcl_NewObjectInstance(Tcl_Interp *interp, Class *clsPtr, const char *name,
+	const char *nsName, int objc, Tcl_Obj *const *objv, int skip)
+{
+    Object *oPtr = MakeInstanceObject(interp, clsPtr, name, nsName);
+
+    if (oPtr == NULL || (objc >= 0
+	    && RunConstructors(interp, oPtr, objc, objv, skip) != TCL_OK)) {
 	return NULL;
     }
     return oPtr;
+}
+
+/*
+ * The creation of an instance on the non-recursive engine, for the creation
+ * methods: the constructor chain runs above a tailcall point of its own, and
+ * a constructor may yield from a coroutine; the object exists meanwhile as
+ * it does while its constructor runs. The completion code comes to the
+ * callback, which leaves the new object's name as the result on success.
+ */
+
+static Tcl_NRPostProc FinishNRConstruction;
+
+int
+VeskNRNewObjectInstance(Tcl_Interp *interp, Class *clsPtr, const char *name,
+	const char *nsName, int objc, Tcl_Obj *const *objv, int skip)
+{
+    Object *oPtr = MakeInstanceObject(interp, clsPtr, name, nsName);
+
+    if (oPtr == NULL) {
+	return TCL_ERROR;
+    }
+
+    Construction *cPtr = (Construction *)
+	    TclStackAlloc(interp, sizeof(Construction));
+
+    if (!StartConstruction(interp, oPtr, objc, objv, skip, cPtr)) {
+	TclStackFree(interp, cPtr);
+	Tcl_SetObjResult(interp, ObjectNameValue(interp, oPtr));
+	return TCL_OK;
+    }
+
+    CallChain *chainPtr = cPtr->chainPtr;
+
+    if (chainPtr == NULL) {
+	int code = EndConstruction(interp, cPtr, cPtr->code);
+
+	TclStackFree(interp, cPtr);
+	if (code == TCL_OK) {
+	    Tcl_SetObjResult(interp, ObjectNameValue(interp, oPtr));
+	}
+	return code;
+    }
+
+    /*
+     * The run of the chain belongs to the callback, which runs however the
+     * run ends (also when a coroutine suspended in a constructor is
+     * deleted). The record goes last: everything the chain puts on Tcl's
+     * stack lies above it.
+     */
+
+    cPtr->wasInFilter = oPtr->flags & OBJ_IN_FILTER;
+    BeginChainRun(chainPtr);
+    Tcl_NRAddCallback(interp, FinishNRConstruction, cPtr, NULL, NULL, NULL);
+    return NRInvokeEntryAtTailcallPoint(interp, chainPtr, objc, objv);
+}
+
+static int
+FinishNRConstruction(ClientData data[], Tcl_Interp *interp, int result)
+{
+    Construction *cPtr = (Construction *) data[0];
+    Object *oPtr = cPtr->oPtr;
+
+    oPtr->flags = (oPtr->flags & ~OBJ_IN_FILTER) | cPtr->wasInFilter;
+    EndChainRun(cPtr->chainPtr);
+
+    /*
+     * A successful end leaves the object alive, held by its namespace, for
+     * its name to be the result.
+     */
+
+    int code = EndConstruction(interp, cPtr, result);
+
+    TclStackFree(interp, cPtr);
+    if (code == TCL_OK) {
+	Tcl_SetObjResult(interp, ObjectNameValue(interp, oPtr));
+    }
+    return code;
 }

@@ -15,6 +15,11 @@
  *	object hangs below them. Their records are then released like any
  *	other and the Foundation stops naming them.
  *
+ *	A class's cascade goes in two halves: first the destructors of
+ *	everything that depends on the class run, with the class graph as it
+ *	was (nothing unlinked, every name still taken), then the dependents'
+ *	commands are deleted and the graph unlinked.
+ *
  *	From the moment an object starts dying it holds the classes its
  *	namespace callback will unlink it from (its class, its per-object
  *	mixins and, for a class, its superclasses and class mixins): a running
@@ -116,6 +121,156 @@ RunDestructors(Tcl_Interp *interp, Object *oPtr)
 static void	DestroyObject(Tcl_Interp *interp, Object *oPtr);
 
 /*
+ * Whether the teardown of an object (or a class's object) is still to be
+ * done by whoever reaches it: it has not begun, or only a cascade has run
+ * its destructors (OBJ_DESTRUCTED) and its command is still to go.
+ * CLS_DYING is tested first: from then on the class's object may be gone.
+ */
+
+static bool
+TeardownToDo(Object *oPtr)
+{
+    return !(oPtr->flags & OBJ_DYING) || (oPtr->flags & OBJ_DESTRUCTED);
+}
+
+static bool
+ObjectTeardownToDo(Object *oPtr)
+{
+    return TeardownToDo(oPtr);
+}
+
+static bool
+ClassTeardownToDo(Class *clsPtr)
+{
+    return !(clsPtr->flags & CLS_DYING) && TeardownToDo(clsPtr->object);
+}
+
+static Object *
+ObjectOfClass(Class *clsPtr)
+{
+    return clsPtr->object;
+}
+
+static Object *
+ObjectItself(Object *oPtr)
+{
+    return oPtr;
+}
+
+static void	RunDependentDestructors(Tcl_Interp *interp, Object *oPtr);
+
+/*
+ * The first half of a cascade, for one dependent: it is marked dying, its
+ * destructors run, then those of its own dependents. Its command stays, so
+ * its name is taken and listed, until the second half deletes it.
+ */
+
+static void
+DestructInCascade(Tcl_Interp *interp, Object *oPtr)
+{
+    MarkDying(interp, oPtr);
+    oPtr->flags |= OBJ_DESTRUCTED;
+    RunDestructors(interp, oPtr);
+    RunDependentDestructors(interp, oPtr);
+}
+
+/*
+ * Whether a member of a class's list of dependents still depends on the
+ * class: a destructor run earlier in the cascade may have changed the
+ * relations of a member not yet reached (once reached, it is dying and its
+ * relations stay as they are).
+ */
+
+static bool
+ClassAmong(Class *clsPtr, int count, Class *const *classes)
+{
+    for (int i = 0; i < count; i++) {
+	if (classes[i] == clsPtr) {
+	    return true;
+	}
+    }
+    return false;
+}
+
+static bool
+StillMixesIn(Class *userPtr, Class *clsPtr)
+{
+    return ClassAmong(clsPtr, userPtr->numMixins, userPtr->mixins);
+}
+
+static bool
+StillSubclassOf(Class *subPtr, Class *clsPtr)
+{
+    return ClassAmong(clsPtr, subPtr->numSuperclasses, subPtr->superclasses);
+}
+
+static bool
+StillInstanceOf(Object *oPtr, Class *clsPtr)
+{
+    return oPtr->selfClass == clsPtr
+	    || ClassAmong(clsPtr, oPtr->numMixins, oPtr->mixins);
+}
+
+/*
+ * Runs the first half of the cascade on the members of one of a class's
+ * lists of dependents. The list is copied, and its members held, first:
+ * destructors run scripts that may change it. A member whose teardown has
+ * begun otherwise, or that no longer depends on the class, is passed by.
+ */
+
+template <typename T>
+static void
+DestructEach(Tcl_Interp *interp, Class *clsPtr, int count, T *const *members,
+	Object *(*objectOf)(T *), bool (*stillDepends)(T *, Class *))
+{
+    if (count == 0) {
+	return;
+    }
+
+    T **array = (T **) VeskAlloc(count * sizeof(T *));
+
+    for (int i = 0; i < count; i++) {
+	array[i] = members[i];
+	HoldRecord(array[i]);
+    }
+    for (int i = 0; i < count; i++) {
+	Object *memberPtr = objectOf(array[i]);
+
+	if (!(memberPtr->flags & OBJ_DYING)
+		&& stillDepends(array[i], clsPtr)) {
+	    DestructInCascade(interp, memberPtr);
+	}
+	LetGoRecord(array[i]);
+    }
+    VeskFree(array);
+}
+
+/*
+ * The first half of a class's cascade: the destructors of its mixin users,
+ * subclasses and instances (and of theirs, depth first), in that order,
+ * the order in which the second half destroys them.
+ */
+
+static void
+RunDependentDestructors(Tcl_Interp *interp, Object *oPtr)
+{
+    Class *clsPtr = oPtr->asClass;
+
+    if (clsPtr == NULL || (clsPtr->flags & CLS_DYING)) {
+	return;
+    }
+
+    RecordHold classHold(clsPtr);
+
+    DestructEach(interp, clsPtr, clsPtr->numMixinUsers, clsPtr->mixinUsers,
+	    ObjectOfClass, StillMixesIn);
+    DestructEach(interp, clsPtr, clsPtr->numSubclasses, clsPtr->subclasses,
+	    ObjectOfClass, StillSubclassOf);
+    DestructEach(interp, clsPtr, clsPtr->numInstances, clsPtr->instances,
+	    ObjectItself, StillInstanceOf);
+}
+
+/*
  * Destroys what depends on a dying object: for a class its mixin users,
  * subclasses and instances; for a root class also the other root.
  */
@@ -144,7 +299,7 @@ ReleaseDependents(Tcl_Interp *interp, Object *oPtr)
     } else if (clsPtr == fPtr->classClass) {
 	otherRootPtr = fPtr->objectClass;
     }
-    if (otherRootPtr != NULL && !ClassTeardownBegun(otherRootPtr)) {
+    if (otherRootPtr != NULL && ClassTeardownToDo(otherRootPtr)) {
 	DestroyObject(interp, otherRootPtr->object);
     }
 }
@@ -214,18 +369,29 @@ static void
 TearDownObject(Tcl_Interp *interp, Object *oPtr)
 {
     RecordHold objectHold(oPtr);
-    MarkDying(interp, oPtr);
+    bool destructed = (oPtr->flags & OBJ_DESTRUCTED) != 0;
+
+    if (!destructed) {
+	MarkDying(interp, oPtr);
+    }
+    oPtr->flags &= ~OBJ_DESTRUCTED;
 
     /*
      * The class record is held across the destructors and the cascade: both
      * run scripts that may reach this class again, or delete the object's
-     * namespace, whose callback then dismantles the class.
+     * namespace, whose callback then dismantles the class. The dependents'
+     * destructors have all run before the first of them is destroyed; for
+     * an object that a cascade has reached, they normally have run already
+     * (they had not when its own destructor deleted its command).
      */
 
     RecordHold classHold(oPtr->asClass);
 
     if (!Tcl_InterpDeleted(interp)) {
-	RunDestructors(interp, oPtr);
+	if (!destructed) {
+	    RunDestructors(interp, oPtr);
+	}
+	RunDependentDestructors(interp, oPtr);
     }
 
     /*
@@ -248,6 +414,7 @@ TearDownObject(Tcl_Interp *interp, Object *oPtr)
     if (oPtr->namespacePtr != NULL) {
 	DeleteObjectNamespace(oPtr);
     }
+    oPtr->flags |= OBJ_UNNAMED;
 }
 
 /*
@@ -262,7 +429,7 @@ TearDownObject(Tcl_Interp *interp, Object *oPtr)
 static bool
 CommandDeletionPending(Object *oPtr)
 {
-    return !(oPtr->flags & OBJ_DYING)
+    return TeardownToDo(oPtr)
 	    && (((Command *) oPtr->command)->flags & CMD_IS_DELETED);
 }
 
@@ -298,18 +465,34 @@ DestroyObject(Tcl_Interp *interp, Object *oPtr)
     }
 }
 
+/*
+ * Destroys an object through its command without running its destructors,
+ * for a creation whose constructor's coroutine is being deleted: the
+ * teardown then goes on as after a cascade's first half.
+ */
+
+void
+VeskDestroyWithoutDestructors(Tcl_Interp *interp, Object *oPtr)
+{
+    MarkDying(interp, oPtr);
+    oPtr->flags |= OBJ_DESTRUCTED;
+    Tcl_DeleteCommandFromToken(interp, oPtr->command);
+}
+
 void
 ObjectCommandDeleted(ClientData clientData)
 {
     Object *oPtr = (Object *) clientData;
 
     /*
-     * An object already dying when its command goes is being torn down by
-     * its namespace callback, which deletes the command itself, or was torn
-     * down while this callback waited.
+     * An object already dying when its command goes (other than one whose
+     * destructors a cascade ran) is being torn down by its namespace
+     * callback, which deletes the command itself, or was torn down while
+     * this callback waited.
      */
 
-    if (oPtr->flags & OBJ_DYING) {
+    if (!TeardownToDo(oPtr)) {
+	oPtr->flags |= OBJ_UNNAMED;
 	if (oPtr->flags & OBJ_DELETE_PENDING) {
 	    oPtr->flags &= ~OBJ_DELETE_PENDING;
 	    LetGoRecord(oPtr);
@@ -336,13 +519,13 @@ ObjectCommandDeleted(ClientData clientData)
 template <typename T>
 static void
 DestroyDetached(Tcl_Interp *interp, int count, T **array,
-	bool (*isDying)(T *), Object *(*objectOf)(T *))
+	bool (*teardownToDo)(T *), Object *(*objectOf)(T *))
 {
     for (int i = 0; i < count; i++) {
 	HoldRecord(array[i]);
     }
     for (int i = 0; i < count; i++) {
-	if (!isDying(array[i])) {
+	if (teardownToDo(array[i])) {
 	    DestroyObject(interp, objectOf(array[i]));
 	}
 	LetGoRecord(array[i]);
@@ -350,24 +533,6 @@ DestroyDetached(Tcl_Interp *interp, int count, T **array,
     if (array != NULL) {
 	VeskFree(array);
     }
-}
-
-static Object *
-ObjectOfClass(Class *clsPtr)
-{
-    return clsPtr->object;
-}
-
-static bool
-ObjectTeardownBegun(Object *oPtr)
-{
-    return (oPtr->flags & OBJ_DYING) != 0;
-}
-
-static Object *
-ObjectItself(Object *oPtr)
-{
-    return oPtr;
 }
 
 /*
@@ -401,13 +566,13 @@ ReleaseClassContents(Tcl_Interp *interp, Object *oPtr)
     int count;
     Class **classes = DetachMixinUsers(clsPtr, &count);
 
-    DestroyDetached(interp, count, classes, ClassTeardownBegun, ObjectOfClass);
+    DestroyDetached(interp, count, classes, ClassTeardownToDo, ObjectOfClass);
     classes = DetachSubclasses(clsPtr, &count);
-    DestroyDetached(interp, count, classes, ClassTeardownBegun, ObjectOfClass);
+    DestroyDetached(interp, count, classes, ClassTeardownToDo, ObjectOfClass);
 
     Object **objects = DetachInstances(clsPtr, &count);
 
-    DestroyDetached(interp, count, objects, ObjectTeardownBegun, ObjectItself);
+    DestroyDetached(interp, count, objects, ObjectTeardownToDo, ObjectItself);
     ReleaseFilterNames(&clsPtr->numFilters, &clsPtr->filters);
     ReleaseMetadataTable(&clsPtr->metadata);
 }
@@ -588,19 +753,24 @@ ObjectNamespaceGone(ClientData clientData)
 
     oPtr->namespacePtr = NULL;
 
-    if (!(oPtr->flags & OBJ_DYING)) {
+    if (TeardownToDo(oPtr)) {
 	/*
-	 * A script deleted the namespace directly. The object's variables and
-	 * "my" are gone already, so no destructor of its own runs; its
-	 * command goes (its callback sees OBJ_DYING and leaves the teardown to
-	 * this callback).
+	 * A script deleted the namespace directly (for an object that a
+	 * cascade has reached, from a destructor). The object's variables
+	 * and "my" are gone already, so no destructor of its own runs; its
+	 * command goes (its callback sees OBJ_DYING and leaves the teardown
+	 * to this callback).
 	 */
 
-	if (CommandDeletionPending(oPtr)) {
+	bool deletionPending = CommandDeletionPending(oPtr);
+
+	if (!(oPtr->flags & OBJ_DYING)) {
+	    MarkDying(interp, oPtr);
+	}
+	oPtr->flags &= ~OBJ_DESTRUCTED;
+	if (deletionPending) {
 	    HoldForPendingDelete(oPtr);
-	    MarkDying(interp, oPtr);
 	} else {
-	    MarkDying(interp, oPtr);
 	    Tcl_DeleteCommandFromToken(interp, oPtr->command);
 	}
     }

@@ -145,19 +145,24 @@ typedef struct Foundation {
 #define OBJ_DYING	0x0001
 #define OBJ_DELETE_PENDING 0x0002	/* Held until the command's delete
 					 * callback, still to run, lets go. */
-#define OBJ_OWN_CHAINS	0x0004	/* The object has definitions of its own
+#define OBJ_DESTRUCTED	0x0004	/* Destructors run by a class's cascade,
+				 * which deletes the command later (see
+				 * core/teardown.cpp). */
+#define OBJ_UNNAMED	0x0008	/* The command is gone: the name may be
+				 * another object's. */
+#define OBJ_OWN_CHAINS	0x0010	/* The object has definitions of its own
 					 * and chain caches of its own in its
 					 * extras (SyncObjectChainCaches). */
 #define OBJ_IS_ROOT	0x1000
 #define OBJ_IN_FILTER	0x2000
 
 /*
- * A copy starts with its source's flags less the five bits above.
+ * A copy starts with its source's flags less the seven bits above.
  */
 
 #define OBJ_COPY_FLAGS_MASK \
-    (~(OBJ_DYING | OBJ_DELETE_PENDING | OBJ_OWN_CHAINS | OBJ_IS_ROOT \
-	    | OBJ_IN_FILTER))
+    (~(OBJ_DYING | OBJ_DELETE_PENDING | OBJ_DESTRUCTED | OBJ_UNNAMED \
+    | OBJ_OWN_CHAINS | OBJ_IS_ROOT | OBJ_IN_FILTER))
 
 /*
  * Call chains cached by method name, one table for calls through an object's
@@ -215,6 +220,7 @@ struct Object {
     int numMixins;
     int numFilters;
     int flags;			/* OBJ_DYING, OBJ_DELETE_PENDING,
+				 * OBJ_DESTRUCTED, OBJ_UNNAMED,
 				 * OBJ_OWN_CHAINS, OBJ_IS_ROOT,
 				 * OBJ_IN_FILTER. A plain object (no
 				 * OBJ_OWN_CHAINS) uses the chain caches
@@ -414,6 +420,8 @@ typedef struct CoreMethodEntry {
     const char *name;		/* NULL ends a table. */
     int isPublic;
     VeskMethodCallProc *proc;	/* Always called with NULL client data. */
+    int onEngine;		/* 1: proc runs on the non-recursive engine
+				 * (it may leave callbacks behind). */
 } CoreMethodEntry;
 
 /*
@@ -469,6 +477,10 @@ VESK_INTERNAL ObjectExtras *ObjectExtrasOf(Object *oPtr);
  */
 
 VESK_INTERNAL void	RefuseEmptyName(Tcl_Interp *interp, const char *what);
+VESK_INTERNAL int	VeskNRNewObjectInstance(Tcl_Interp *interp,
+			    Class *clsPtr, const char *name,
+			    const char *nsName, int objc,
+			    Tcl_Obj *const *objv, int skip);
 
 /*
  * Construction hooks: core/constructhook.cpp. The hooks of a class's way,
@@ -490,6 +502,8 @@ VESK_INTERNAL void	MakeFoundation(Tcl_Interp *interp);
  */
 
 VESK_INTERNAL void	ObjectCommandDeleted(ClientData clientData);
+VESK_INTERNAL void	VeskDestroyWithoutDestructors(Tcl_Interp *interp,
+			    Object *oPtr);
 VESK_INTERNAL void	ReleaseClassContents(Tcl_Interp *interp,
 			    Object *oPtr);
 VESK_INTERNAL void	ObjectNamespaceGone(ClientData clientData);
@@ -503,6 +517,16 @@ VESK_INTERNAL void	ReleaseFilterNames(int *numPtr, Tcl_Obj ***filtersPtr);
 VESK_INTERNAL void	ReleaseMetadataTable(Tcl_HashTable **tablePtrPtr);
 VESK_INTERNAL void	CloneMetadataTable(Tcl_HashTable *sourcePtr,
 			    Tcl_HashTable **targetPtrPtr);
+
+/*
+ * Source locations of script words: core/wordloc.cpp.
+ */
+
+VESK_INTERNAL bool	VeskScriptWordLocation(Tcl_Interp *interp,
+			    Tcl_Obj *scriptObj, CmdFrame *framePtr,
+			    int *wordPtr);
+VESK_INTERNAL bool	VeskCommandWordLocation(CmdFrame *cmdFramePtr,
+			    int objc, int word, CmdFrame *framePtr);
 
 /*
  * Copy: core/copy.cpp.
@@ -549,10 +573,13 @@ VESK_INTERNAL void	SetEntryFilterMark(CallChain *chainPtr);
 VESK_INTERNAL int	NRInvokeChainEntry(Tcl_Interp *interp,
 			    CallChain *chainPtr, int objc,
 			    Tcl_Obj *const *objv);
-VESK_INTERNAL int	VeskLearnTailcallPoint(Tcl_Interp *interp);
-VESK_INTERNAL int	NRInvokeEntryAtTailcallPoint(Tcl_Interp *interp,
-			    CallChain *chainPtr, int objc,
-			    Tcl_Obj *const *objv);
+VESK_INTERNAL void	VeskChooseTailcallWay(Tcl_Interp *interp);
+VESK_INTERNAL bool	VeskTailcallPointIsLearnt(void);
+typedef int (VeskEntryRun)(Tcl_Interp *interp, CallChain *chainPtr,
+			    int objc, Tcl_Obj *const *objv);
+VESK_INTERNAL VeskEntryRun NRInvokeEntryAtTailcallPoint;
+VESK_INTERNAL VeskEntryRun NRInvokeEntryAtLearntPoint;
+VESK_INTERNAL VeskEntryRun NRInvokeEntryAsCommand;
 VESK_INTERNAL int	VeskCallToCompletion(VeskMethodCallProc *nrProc,
 			    ClientData clientData, Tcl_Interp *interp,
 			    ObjectContext *context, int objc,
@@ -561,7 +588,7 @@ VESK_INTERNAL int	InvokeChainEntry(Tcl_Interp *interp,
 			    CallChain *chainPtr, int objc,
 			    Tcl_Obj *const *objv);
 VESK_INTERNAL Tcl_ObjCmdProc NextObjCmd;
-VESK_INTERNAL Tcl_ObjCmdProc NRNextObjCmd;
+VESK_INTERNAL Tcl_ObjCmdProc *NRNextObjCmdOfChosenWay(void);
 VESK_INTERNAL int	SelfObjCmd(ClientData clientData, Tcl_Interp *interp,
 			    int objc, Tcl_Obj *const *objv);
 VESK_INTERNAL int	CollectMethodNames(Tcl_Interp *interp, Object *oPtr,
@@ -574,8 +601,10 @@ VESK_INTERNAL int	CollectMethodNames(Tcl_Interp *interp, Object *oPtr,
 
 VESK_INTERNAL extern const MethodType procedureMethodType;
 VESK_INTERNAL extern const MethodType forwardMethodType;
+VESK_INTERNAL extern const MethodType coreMethodType;
 VESK_INTERNAL VeskMethodCallProc NRInvokeProcMethod;
 VESK_INTERNAL VeskMethodCallProc NRInvokeForwardMethod;
+VESK_INTERNAL VeskMethodCallProc NRInvokeCoreMethod;
 VESK_INTERNAL void	VeskReleaseMethod(Method *mPtr);
 VESK_INTERNAL Tcl_HashTable *EmptyMethodTable(void);
 VESK_INTERNAL Tcl_HashTable *ObjectMethodTable(Object *oPtr);

@@ -38,15 +38,17 @@ const DefineSubcommand defineSubcommands[] = {
 
 /*
  * Runs the definition script objv[2]. Line numbers count from where the
- * script word stands in the caller's source: the invoker is the caller's
- * command frame and the script is its word 2.
+ * script stands in its source, invokerPtr's word: where it was written as
+ * a literal word, of this command or of one that handed it on (the root
+ * class's constructor hands on the script of "::ka::class create name
+ * script"); otherwise the caller's command frame and its word 2.
  */
 
 static int
-RunDefinitionScript(Tcl_Interp *interp, Tcl_Obj *nameObj, Tcl_Obj *scriptObj)
+RunDefinitionScript(Tcl_Interp *interp, Tcl_Obj *nameObj, Tcl_Obj *scriptObj,
+	CmdFrame *invokerPtr, int word)
 {
-    Interp *iPtr = (Interp *) interp;
-    int result = TclEvalObjEx(interp, scriptObj, 0, iPtr->cmdFramePtr, 2);
+    int result = TclEvalObjEx(interp, scriptObj, 0, invokerPtr, word);
 
     if (result == TCL_ERROR) {
 	ShownName name = ShowName(nameObj);
@@ -124,6 +126,14 @@ DefineObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
      */
 
     RecordHold objectHold(oPtr);
+    CmdFrame where;
+    CmdFrame *invokerPtr = ((Interp *) interp)->cmdFramePtr;
+    int word = 2;
+
+    if (objc == 3 && VeskScriptWordLocation(interp, objv[2], &where, &word)) {
+	invokerPtr = &where;
+    }
+
     Tcl_Namespace *defineNsPtr = LiveSystemNamespace(
 	    GetFoundation(interp)->defineNamespace);
     Tcl_CallFrame *framePtr;
@@ -145,7 +155,8 @@ DefineObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
     int result;
 
     if (objc == 3) {
-	result = RunDefinitionScript(interp, objv[1], objv[2]);
+	result = RunDefinitionScript(interp, objv[1], objv[2], invokerPtr,
+		word);
     } else {
 	result = RunSubcommand(interp, defineNsPtr, objc, objv);
     }

@@ -10,8 +10,9 @@
  *	the chain's methods), the object's filter mark, and the four queries
  *	of the running call context.
  *
- *	Procedural and forwarded methods have non-recursive implementations
- *	of their own; the entry of any other method type calls its callProc,
+ *	Procedural, forwarded and built-in methods have non-recursive
+ *	implementations of their own (a built-in one runs on the engine where
+ *	its table row says so); the entry of any other method type calls its callProc,
  *	whose C code cannot be suspended, as with any C command of Tcl that
  *	is not written for the non-recursive engine.
  */
@@ -122,6 +123,9 @@ NRCallProcOf(const MethodType *typePtr)
     if (typePtr == &forwardMethodType) {
 	return NRInvokeForwardMethod;
     }
+    if (typePtr == &coreMethodType) {
+	return NRInvokeCoreMethod;
+    }
     return NULL;
 }
 
@@ -200,16 +204,29 @@ NRInvokeChainEntry(Tcl_Interp *interp, CallChain *chainPtr, int objc,
  * spliced into it, in the frame current then, its result becoming the
  * command's. A method reached through "next", and a constructor or
  * destructor, is not a command that the interpreter evaluated, so its entry
- * is run above a callback of that kind of its own: a tailcall in its body
- * then runs as soon as the method returns, in the frame of the method's
- * caller, with the method's result, as a proc's would; and there always is
- * a place to splice into. Tcl does not export that procedure (its own
- * command redirectors push it through an internal routine), so it is learnt
- * once per process, by evaluating a command of this file's and reading the
- * callback that TclNREvalObjv left under the command's dispatch.
+ * is run above a tailcall point of its own: a tailcall in its body then
+ * runs as soon as the method returns, in the frame of the method's caller,
+ * with the method's result, as a proc's would; and there always is a place
+ * to splice into. The point counts as a nested evaluation against the
+ * interpreter's recursion limit.
+ *
+ * There are two ways to make one. The fast way pushes a callback of Tcl's
+ * own end-of-command procedure directly. Tcl does not export that
+ * procedure (its own command redirectors push it through an internal
+ * routine), so it is learnt once per process at load, by evaluating a
+ * command of this file's and reading the callback that TclNREvalObjv left
+ * under the command's dispatch; the shape of Tcl's callback stack is
+ * checked on the way. Where the check fails (a Tcl whose engine keeps its
+ * callbacks otherwise), the entry is run as a surrogate command of its
+ * own, evaluated by TclNREvalObjv, which pushes that callback itself
+ * (about 450 instructions more per "next"). The environment variable
+ * VESK_TEST_TAILCALL set to "surrogate" when the library is first loaded
+ * forces the second way; it is there for the tests, which run on both.
  */
 
-static std::atomic<Tcl_NRPostProc *> commandEndProc;
+static std::atomic<bool> tailcallWayChosen;
+static std::atomic<Tcl_NRPostProc *> commandEndProc;	/* NULL: the
+							 * surrogate way. */
 
 static int
 ProbeCmd(ClientData clientData, Tcl_Interp *, int, Tcl_Obj *const *)
@@ -218,13 +235,15 @@ ProbeCmd(ClientData clientData, Tcl_Interp *, int, Tcl_Obj *const *)
     return TCL_OK;
 }
 
-int
-VeskLearnTailcallPoint(Tcl_Interp *interp)
-{
-    if (commandEndProc.load(std::memory_order_relaxed) != NULL) {
-	return TCL_OK;
-    }
+/*
+ * Evaluates a probe command and returns the end-of-command procedure that
+ * Tcl left under its dispatch, or NULL when the stack did not have the
+ * expected shape. The interpreter is left as it was.
+ */
 
+static Tcl_NRPostProc *
+LearnCommandEndProc(Tcl_Interp *interp)
+{
     Interp *iPtr = (Interp *) interp;
     NRE_callback *rootPtr = TOP_CB(interp);
     NRE_callback *deferredPtr = iPtr->deferredCallbacks;
@@ -249,6 +268,7 @@ VeskLearnTailcallPoint(Tcl_Interp *interp)
     bool plausible = endPtr != NULL && endPtr->nextPtr == rootPtr
 	    && endPtr->data[0] == NULL && endPtr->data[1] == NULL
 	    && iPtr->numLevels == levels + 1;
+    Tcl_NRPostProc *procPtr = plausible ? endPtr->procPtr : NULL;
     int result = TclNRRunCallbacks(interp, TCL_OK, rootPtr);
 
     plausible = plausible && ran && result == TCL_OK
@@ -256,23 +276,120 @@ VeskLearnTailcallPoint(Tcl_Interp *interp)
     iPtr->deferredCallbacks = deferredPtr;
     Tcl_DecrRefCount(wordObj);
     Tcl_ResetResult(interp);
-    if (!plausible) {
-	Tcl_AppendResult(interp, "can't load Vesk: this Tcl evaluates "
-		"commands in a way it does not know", NULL);
-	return TCL_ERROR;
+    return plausible ? procPtr : NULL;
+}
+
+void
+VeskChooseTailcallWay(Tcl_Interp *interp)
+{
+    if (tailcallWayChosen.load(std::memory_order_acquire)) {
+	return;
     }
-    commandEndProc.store(endPtr->procPtr, std::memory_order_relaxed);
-    return TCL_OK;
+
+    const char *forced = getenv("VESK_TEST_TAILCALL");
+    bool surrogate = (forced != NULL && strcmp(forced, "surrogate") == 0);
+
+    commandEndProc.store(surrogate ? NULL : LearnCommandEndProc(interp),
+	    std::memory_order_relaxed);
+    tailcallWayChosen.store(true, std::memory_order_release);
+}
+
+/*
+ * The surrogate: a command record of the call's own, in no namespace, on
+ * Tcl's evaluation stack below everything the entry allocates there; it
+ * goes once the command has returned. Its command starts with one
+ * reference, so that Tcl's own references (taken by traces) never free it.
+ * Interpreter-wide execution traces see the words of the call ("next" and
+ * its arguments, the creating command's) or, for a destructor, its name;
+ * the entry receives the call's own.
+ */
+
+typedef struct EntryCommand {
+    Command command;		/* The surrogate; its objClientData is this
+				 * record. */
+    CallChain *chainPtr;
+    int objc;			/* The words the entry receives. */
+    Tcl_Obj *const *objv;
+} EntryCommand;
+
+static int
+RunEntryCommand(ClientData clientData, Tcl_Interp *interp, int,
+	Tcl_Obj *const *)
+{
+    EntryCommand *ecPtr = (EntryCommand *) clientData;
+
+    return NRInvokeChainEntry(interp, ecPtr->chainPtr, ecPtr->objc,
+	    ecPtr->objv);
+}
+
+static int
+RunEntryCommandRecursively(ClientData clientData, Tcl_Interp *interp,
+	int objc, Tcl_Obj *const *objv)
+{
+    return Tcl_NRCallObjProc(interp, RunEntryCommand, clientData, objc, objv);
+}
+
+static int
+FreeEntryCommand(ClientData data[], Tcl_Interp *interp, int result)
+{
+    TclStackFree(interp, data[0]);
+    return result;
 }
 
 int
-NRInvokeEntryAtTailcallPoint(Tcl_Interp *interp, CallChain *chainPtr,
+NRInvokeEntryAsCommand(Tcl_Interp *interp, CallChain *chainPtr, int objc,
+	Tcl_Obj *const *objv)
+{
+    EntryCommand *ecPtr = (EntryCommand *)
+	    TclStackAlloc(interp, sizeof(EntryCommand));
+
+    memset(&ecPtr->command, 0, sizeof(Command));
+    ecPtr->command.refCount = 1;
+    ecPtr->command.nsPtr = ((Interp *) interp)->globalNsPtr;
+    ecPtr->command.objProc = RunEntryCommandRecursively;
+    ecPtr->command.objClientData = ecPtr;
+    ecPtr->command.nreProc = RunEntryCommand;
+    ecPtr->chainPtr = chainPtr;
+    ecPtr->objc = objc;
+    ecPtr->objv = objv;
+    Tcl_NRAddCallback(interp, FreeEntryCommand, ecPtr, NULL, NULL, NULL);
+    if (objc == 0) {
+	return TclNREvalObjv(interp, 1, &chainPtr->foundation->destructorName,
+		TCL_EVAL_NOERR, &ecPtr->command);
+    }
+    return TclNREvalObjv(interp, objc, objv, TCL_EVAL_NOERR,
+	    &ecPtr->command);
+}
+
+int
+NRInvokeEntryAtLearntPoint(Tcl_Interp *interp, CallChain *chainPtr,
 	int objc, Tcl_Obj *const *objv)
 {
     Tcl_NRAddCallback(interp, commandEndProc.load(std::memory_order_relaxed),
 	    NULL, NULL, NULL, NULL);
     ((Interp *) interp)->numLevels++;
     return NRInvokeChainEntry(interp, chainPtr, objc, objv);
+}
+
+bool
+VeskTailcallPointIsLearnt(void)
+{
+    return commandEndProc.load(std::memory_order_relaxed) != NULL;
+}
+
+/*
+ * Either way, as chosen at load ("next" makes the choice once, when it is
+ * created).
+ */
+
+int
+NRInvokeEntryAtTailcallPoint(Tcl_Interp *interp, CallChain *chainPtr,
+	int objc, Tcl_Obj *const *objv)
+{
+    if (!VeskTailcallPointIsLearnt()) {
+	return NRInvokeEntryAsCommand(interp, chainPtr, objc, objv);
+    }
+    return NRInvokeEntryAtLearntPoint(interp, chainPtr, objc, objv);
 }
 
 /*

@@ -33,8 +33,15 @@ CurrentMethodFrame(Tcl_Interp *interp, Tcl_Obj *wordObj,
 
 static Tcl_NRPostProc FinishNext;
 
-int
-NRNextObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
+/*
+ * "next" has one non-recursive command procedure for each way of making a
+ * tailcall point (dispatch/invoke.cpp); the load sequence creates the
+ * command with the one of the way chosen, so that a call makes no choice.
+ */
+
+template <VeskEntryRun *runAtTailcallPoint>
+static int
+NRNextWith(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 {
     Interp *iPtr = (Interp *) interp;
     CallFrame *framePtr = CurrentMethodFrame(interp, objv[0], "next");
@@ -71,7 +78,15 @@ NRNextObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
     chainPtr->index++;
     chainPtr->skip = skip;
     iPtr->varFramePtr = framePtr->callerVarPtr;
-    return NRInvokeEntryAtTailcallPoint(interp, chainPtr, objc, objv);
+    return runAtTailcallPoint(interp, chainPtr, objc, objv);
+}
+
+Tcl_ObjCmdProc *
+NRNextObjCmdOfChosenWay(void)
+{
+    return VeskTailcallPointIsLearnt()
+	    ? NRNextWith<NRInvokeEntryAtLearntPoint>
+	    : NRNextWith<NRInvokeEntryAsCommand>;
 }
 
 static int
@@ -86,11 +101,17 @@ FinishNext(ClientData data[], Tcl_Interp *interp, int result)
     return result;
 }
 
+/*
+ * The recursive entry point runs the command's non-recursive procedure,
+ * which is its client data, in a nested trampoline.
+ */
+
 int
 NextObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const *objv)
 {
-    return Tcl_NRCallObjProc(interp, NRNextObjCmd, clientData, objc, objv);
+    return Tcl_NRCallObjProc(interp, (Tcl_ObjCmdProc *) clientData,
+	    clientData, objc, objv);
 }
 
 /*

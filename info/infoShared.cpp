@@ -172,17 +172,19 @@ InfoAppendMethodNames(Tcl_Obj *listObj, Tcl_HashTable *methodsPtr, int mask)
 
 /*
  * Appends an object's name to a listing of related objects (instances,
- * subclasses, superclasses, mixins). An object whose teardown has begun is
- * left out: its command is gone, and its name may already be another
- * object's, while a method still running on it (suspended in a coroutine,
- * say) keeps it in its classes' lists.
+ * subclasses, superclasses, mixins). An object whose command is gone is
+ * left out: its name may already be another object's, while a method still
+ * running on it (suspended in a coroutine, say) keeps it in its classes'
+ * lists. Until then, while destructors run (its own, and those of
+ * everything a class's destruction takes with it), it is listed where it
+ * was.
  */
 
 void
 InfoAppendObjectName(Tcl_Interp *interp, Tcl_Obj *listObj, Object *oPtr,
 	const char *pattern)
 {
-    if (oPtr->flags & OBJ_DYING) {
+    if (oPtr->flags & OBJ_UNNAMED) {
 	return;
     }
 

@@ -28,21 +28,16 @@ RefuseNonClass(Tcl_Interp *interp, Object *oPtr)
 }
 
 /*
- * Makes an instance of the called class and leaves its name as the result.
+ * Makes an instance of the called class on the non-recursive engine (its
+ * constructors may yield) and leaves its name as the result.
  */
 
 static int
 MakeInstance(Tcl_Interp *interp, Object *oPtr, const char *name,
 	const char *nsName, int objc, Tcl_Obj *const *objv, int skip)
 {
-    Object *newPtr = Tcl_NewObjectInstance(interp, oPtr->asClass, name,
-	    nsName, objc, objv, skip);
-
-    if (newPtr == NULL) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, ObjectNameValue(interp, newPtr));
-    return TCL_OK;
+    return VeskNRNewObjectInstance(interp, oPtr->asClass, name, nsName, objc,
+	    objv, skip);
 }
 
 /*
@@ -153,9 +148,16 @@ ObjectDestroy(ClientData, Tcl_Interp *interp, ObjectContext *context,
 }
 
 /*
- * Runs a script in a plain namespace frame of the object's namespace; the
- * frame carries the words of the eval call.
+ * Runs a script in a plain namespace frame of the object's namespace, on
+ * the non-recursive engine as "namespace eval" does: the script may yield,
+ * and recursion through it is bounded by the nesting limit. The frame
+ * carries the words of the eval call. A script of one word counts its lines
+ * from where it was written (core/wordloc.cpp), in the command that called
+ * the method when it was not handed on; several words are concatenated
+ * into a new script, as "namespace eval" does.
  */
+
+static Tcl_NRPostProc FinishObjectEval;
 
 static int
 ObjectEval(ClientData, Tcl_Interp *interp, ObjectContext *context,
@@ -171,8 +173,37 @@ ObjectEval(ClientData, Tcl_Interp *interp, ObjectContext *context,
     }
     Tcl_Namespace *nsPtr = LiveObjectNamespace(interp, oPtr);
 
-    if (nsPtr == NULL || TclPushStackFrame(interp, &framePtr, nsPtr,
-	    FRAME_KIND_EVAL) != TCL_OK) {
+    if (nsPtr == NULL) {
+	return TCL_ERROR;
+    }
+
+    CmdFrame where;
+    CmdFrame *invokerPtr = NULL;
+    int word = 0;
+    Tcl_Obj *scriptObj;
+
+    if (objc - skip == 1) {
+	scriptObj = objv[skip];
+	if (VeskScriptWordLocation(interp, scriptObj, &where, &word)) {
+	    invokerPtr = &where;
+	} else if (VeskCommandWordLocation(((Interp *) interp)->cmdFramePtr,
+		objc, skip, &where)) {
+	    invokerPtr = &where;
+	    word = skip;
+	}
+    } else {
+	scriptObj = Tcl_ConcatObj(objc - skip, objv + skip);
+    }
+
+    /*
+     * The script is held until the evaluation has ended: a concatenation
+     * has no other holder.
+     */
+
+    Tcl_IncrRefCount(scriptObj);
+    if (TclPushStackFrame(interp, &framePtr, nsPtr, FRAME_KIND_EVAL)
+	    != TCL_OK) {
+	Tcl_DecrRefCount(scriptObj);
 	return TCL_ERROR;
     }
     ((CallFrame *) framePtr)->objc = objc;
@@ -187,23 +218,25 @@ ObjectEval(ClientData, Tcl_Interp *interp, ObjectContext *context,
 	    ? ObjectNameValue(interp, oPtr) : Tcl_NewStringObj("my", 2);
 
     Tcl_IncrRefCount(labelObj);
+    Tcl_NRAddCallback(interp, FinishObjectEval, labelObj, scriptObj, NULL,
+	    NULL);
+    return TclNREvalObjEx(interp, scriptObj, 0, invokerPtr, word);
+}
 
-    int code;
+static int
+FinishObjectEval(ClientData data[], Tcl_Interp *interp, int result)
+{
+    Tcl_Obj *labelObj = (Tcl_Obj *) data[0];
 
-    if (objc - skip == 1) {
-	code = Tcl_EvalObjEx(interp, objv[skip], 0);
-    } else {
-	code = Tcl_EvalObjEx(interp, Tcl_ConcatObj(objc - skip, objv + skip),
-		TCL_EVAL_DIRECT);
-    }
-    if (code == TCL_ERROR) {
+    if (result == TCL_ERROR) {
 	Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
 		"\n    (in \"%s eval\" script line %d)",
 		TclGetString(labelObj), Tcl_GetErrorLine(interp)));
     }
     TclPopStackFrame(interp);
     Tcl_DecrRefCount(labelObj);
-    return code;
+    Tcl_DecrRefCount((Tcl_Obj *) data[1]);
+    return result;
 }
 
 /*
@@ -391,17 +424,17 @@ ObjectVarname(ClientData, Tcl_Interp *interp, ObjectContext *context,
 }
 
 const CoreMethodEntry objectMethods[] = {
-    {"destroy",	1, ObjectDestroy},
-    {"eval",	0, ObjectEval},
-    {"unknown",	0, ObjectUnknown},
-    {"variable", 0, ObjectVariable},
-    {"varname",	0, ObjectVarname},
-    {NULL, 0, NULL}
+    {"destroy",	1, ObjectDestroy, 0},
+    {"eval",	0, ObjectEval, 1},
+    {"unknown",	0, ObjectUnknown, 0},
+    {"variable", 0, ObjectVariable, 0},
+    {"varname",	0, ObjectVarname, 0},
+    {NULL, 0, NULL, 0}
 };
 
 const CoreMethodEntry classMethods[] = {
-    {"create",	1, ClassCreate},
-    {"new",	1, ClassNew},
-    {"createWithNamespace", 0, ClassCreateWithNamespace},
-    {NULL, 0, NULL}
+    {"create",	1, ClassCreate, 1},
+    {"new",	1, ClassNew, 1},
+    {"createWithNamespace", 0, ClassCreateWithNamespace, 1},
+    {NULL, 0, NULL, 0}
 };

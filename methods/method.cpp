@@ -10,12 +10,14 @@
 #include "veskPrivate.h"
 
 /*
- * Runs a built-in method: the record's client data is its table row, but
- * the row's implementation always receives null client data.
+ * Runs a built-in method on the non-recursive engine: the record's client
+ * data is its table row, but the row's implementation always receives null
+ * client data. A row that runs on the engine may leave callbacks behind; any
+ * other runs to completion.
  */
 
-static int
-CoreMethodCall(ClientData clientData, Tcl_Interp *interp,
+int
+NRInvokeCoreMethod(ClientData clientData, Tcl_Interp *interp,
 	ObjectContext *context, int objc, Tcl_Obj *const *objv)
 {
     const CoreMethodEntry *entryPtr = (const CoreMethodEntry *) clientData;
@@ -24,11 +26,29 @@ CoreMethodCall(ClientData clientData, Tcl_Interp *interp,
 }
 
 /*
+ * The type's callProc, for native callers: a row that runs on the engine
+ * runs to completion in a nested trampoline.
+ */
+
+static int
+CoreMethodCall(ClientData clientData, Tcl_Interp *interp,
+	ObjectContext *context, int objc, Tcl_Obj *const *objv)
+{
+    const CoreMethodEntry *entryPtr = (const CoreMethodEntry *) clientData;
+
+    if (entryPtr->onEngine) {
+	return VeskCallToCompletion(NRInvokeCoreMethod, clientData, interp,
+		context, objc, objv);
+    }
+    return entryPtr->proc(NULL, interp, context, objc, objv);
+}
+
+/*
  * The rows are static and shared by every method made from them and by every
  * copy of those methods, so the type neither deletes nor clones them.
  */
 
-static const MethodType coreMethodType = {
+const MethodType coreMethodType = {
     1, "core method", CoreMethodCall, NULL, NULL
 };
 

@@ -351,7 +351,7 @@ TEST_F(MethodsTest, BuiltinsAreCoreMethodsOfTheirRows)
     }
     ASSERT_GT(count, 0) << "no built-in methods installed";
 
-    CoreMethodEntry row = {"probe", 1, ProbeProc};
+    CoreMethodEntry row = {"probe", 1, ProbeProc, 0};
     ObjectContext *context = (ObjectContext *) &row;	/* passed through */
     probe = {};
     EXPECT_EQ(coreType->callProc(&row, interp, context, 3, nullptr), 42);
