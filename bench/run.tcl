@@ -17,8 +17,8 @@
 #	    run.tcl -callgrind scenario,... ?-system name? ?-profile n? ?-lib dir?
 #
 #	Systems: proc ensemble vesk itcl xotcl snit. Groups: calls depth
-#	methods live stale classdestroy interpdelete memory memory0 options
-#	megawidgets.
+#	methods live stale classdestroy interpdelete memory memory0 memory1
+#	memory10 options megawidgets.
 #	-callgrind prints the instructions per operation of each scenario
 #	(default system vesk) and of its proc equivalent; -profile n adds the
 #	n functions that take most of them, for vesk and proc only: the peers
@@ -38,7 +38,7 @@
 #	callgrind.tcl	instruction counts under callgrind
 #	calls.tcl	groups calls, depth, methods
 #	scaling.tcl	groups live, stale, classdestroy, interpdelete
-#	memory.tcl	groups memory, memory0
+#	memory.tcl	groups memory, memory0, memory1, memory10
 #	options.tcl	group options (Vesk::util's options and
 #			delegation against the peers')
 #	megawidgets.tcl	group megawidgets (needs a display)
