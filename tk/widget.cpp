@@ -75,6 +75,18 @@ struct TkState {
     std::unordered_map<std::string, PlanRef> pending;
     int generation = 0;		/* Linked to ::ka::tk::Helpers::generation,
 				 * which the script part advances. */
+
+    /*
+     * The words that every creation uses, made once: a command word keeps
+     * the command it names, and a variable name its place in a variable
+     * table's keys, so neither is looked up again by its string.
+     */
+
+    ObjRef applyWord{Tcl_NewStringObj("apply", -1)};
+    ObjRef optionWord{Tcl_NewStringObj("option", -1)};
+    ObjRef getWord{Tcl_NewStringObj("get", -1)};
+    ObjRef winWord{Tcl_NewStringObj("win", -1)};
+    ObjRef hullWord{Tcl_NewStringObj("hull", -1)};
 };
 
 static const char stateKey[] = "Vesk::tk";
@@ -451,9 +463,9 @@ CreationOptions(Tcl_Interp *interp, WidgetPlan &plan, Tcl_Obj *objNameObj,
 	if (given) {
 	    continue;
 	}
-	std::vector<Tcl_Obj *> words = {Tcl_NewStringObj("option", -1),
-		Tcl_NewStringObj("get", -1), pathObj, names[i + 1],
-		names[i + 2]};
+	TkState *statePtr = GetState(interp);
+	std::vector<Tcl_Obj *> words = {statePtr->optionWord.get(),
+		statePtr->getWord.get(), pathObj, names[i + 1], names[i + 2]};
 
 	if (EvalList(interp, words) != TCL_OK) {
 	    return TCL_ERROR;
@@ -485,38 +497,31 @@ static int
 Construct(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *objNameObj,
 	WidgetPlan &plan, int wordc, Tcl_Obj *const *wordv)
 {
-    std::string path = Tcl_GetString(objNameObj) + 2;
-    std::string parked = "::ka::tk::Hulls::" + path;
+    TkState *statePtr = GetState(interp);
+    const char *path = Tcl_GetString(objNameObj) + 2;
+    std::string parked = std::string("::ka::tk::Hulls::") + path;
     std::string ns = Tcl_GetObjectNamespace(oPtr)->fullName;
     std::string hull = ns + "::hull";
-    ObjRef pathObj(Str(path));
+    ObjRef pathObj(Tcl_NewStringObj(path, -1));
+    ObjRef hullObj(Str(hull));
     ObjRef nsObj(Str(ns));
-    ObjRef winVar(Str(ns + "::win"));
-    ObjRef myObj(Str(ns + "::my"));
 
     if (TclRenameCommand(interp, parked.c_str(), hull.c_str()) != TCL_OK
-	    || Tcl_ObjSetVar2(interp, winVar.get(), NULL, pathObj.get(),
-		TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == NULL
-	    || Tcl_SetVar2Ex(interp, hull.c_str(), NULL, Str(hull),
-		TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == NULL) {
+	    || SetObjectVar(interp, oPtr, statePtr->winWord.get(),
+		pathObj.get()) == NULL
+	    || SetObjectVar(interp, oPtr, statePtr->hullWord.get(),
+		hullObj.get()) == NULL) {
 	return TCL_ERROR;
     }
     Tcl_TraceCommand(interp, hull.c_str(), TCL_TRACE_DELETE, HullDeleted,
-	    new HullTie{oPtr, winVar});
+	    new HullTie{oPtr, ObjRef(Str(ns + "::win"))});
 
     for (const auto &[nameObj, lambdaObj] : plan.components) {
-	std::vector<Tcl_Obj *> words = {Tcl_NewStringObj("apply", -1),
+	std::vector<Tcl_Obj *> words = {statePtr->applyWord.get(),
 		lambdaObj.get(), pathObj.get(), objNameObj};
 
-	if (EvalList(interp, words) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	ObjRef varName(Tcl_ObjPrintf("%s::%s", ns.c_str(),
-		Tcl_GetString(nameObj.get())));
-
-	if (Tcl_ObjSetVar2(interp, varName.get(), NULL,
-		Tcl_GetObjResult(interp), TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
-		== NULL) {
+	if (EvalList(interp, words) != TCL_OK || SetObjectVar(interp, oPtr,
+		nameObj.get(), Tcl_GetObjResult(interp)) == NULL) {
 	    return TCL_ERROR;
 	}
     }
@@ -528,7 +533,7 @@ Construct(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *objNameObj,
 	return TCL_ERROR;
     }
     if (!pairs.empty()) {
-	std::vector<Tcl_Obj *> configure = {myObj.get(),
+	std::vector<Tcl_Obj *> configure = {Str(ns + "::my"),
 		Tcl_NewStringObj("configure", -1)};
 
 	for (const ObjRef &word : pairs) {
