@@ -28,7 +28,7 @@ namespace eval ::ka::tk {
 
 # Hulls made by a class's create and not yet taken by their object: the
 # hull command waits here, under the window's path name, while the
-# object's constructors run up to ::ka::tk::widget's.
+# object is made, up to the construction hook of ::ka::tk::widget.
 namespace eval ::ka::tk::Hulls {}
 
 # ::ka::tk::Helpers::declare --
@@ -191,14 +191,17 @@ proc ::ka::tk::Helpers::plan {class} {
 ::ka::tk::Helpers::defineCreate ::ka::tk::widgetclass
 
 # ::ka::tk::widget --
-#	The base class of megawidgets. Its constructor takes the creation
-#	words as option-value pairs, after the option database's defaults.
+#	The base class of megawidgets. Its construction hook gives a new
+#	megawidget its hull and components before any constructor runs; its
+#	constructor takes the creation words as option-value pairs, after
+#	the option database's defaults.
 
 ::ka::class create ::ka::tk::widget {
     constructor {args} {
 	::ka::tk::Helpers::construct [self] $args
     }
 }
+::ka::tk::Helpers::defineHullHook ::ka::tk::widget
 
 source [file join [file dirname [info script]] delegate.tcl]
 package provide Vesk::tk 0.1
