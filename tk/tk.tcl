@@ -44,8 +44,8 @@ proc ::ka::tk::Helpers::declare {kind class ns args} {
     variable generation
     incr generation
     if {![info object isa typeof $class ::ka::tk::widgetclass]} {
-	if {$kind eq "delegate"} {
-	    # A note of another class's delegation: none to keep.
+	if {$kind in {delegate property}} {
+	    # A note of another class's declaration: none to keep.
 	    return
 	}
 	return -code error -errorcode [list VESK TK CLASS $class] \
@@ -82,6 +82,14 @@ proc ::ka::tk::Helpers::declare.component {declVar class args} {
 	    other than win and hull"
     }
     dict set $declVar components $name [list {win self} $script ::]
+}
+
+# The note of a property declaration (see noteProperty in define.cpp):
+# whether the class has any.
+trace add execution ::ka::define::property enter ::ka::tk::Helpers::noteProperty
+
+proc ::ka::tk::Helpers::declare.property {declVar class args} {
+    dict set $declVar hasProperty 1
 }
 
 # ::ka::tk::Helpers::way --
@@ -125,6 +133,14 @@ foreach definer {superclass property mixin constructor method} {
 }
 unset definer
 
+# The declarations a class keeps, none for a class without any.
+proc ::ka::tk::Helpers::declarations {class} {
+    if {[catch {set [objectNamespace $class]::<tk>} decl]} {
+	return {}
+    }
+    return $decl
+}
+
 proc ::ka::tk::Helpers::plan {class} {
     variable generation
     set cache [objectNamespace $class]::<tk>plan
@@ -134,10 +150,7 @@ proc ::ka::tk::Helpers::plan {class} {
     set plan [dict create hull frame components {} options {} \
 		  optionStar {}]
     foreach c [lreverse [way $class]] {
-	if {[catch {set [objectNamespace $c]::<tk>} decl]} {
-	    continue
-	}
-	dict for {key value} $decl {
+	dict for {key value} [declarations $c] {
 	    if {$key in {components options}} {
 		dict set plan $key [dict merge [dict get $plan $key] $value]
 	    } else {
@@ -146,13 +159,25 @@ proc ::ka::tk::Helpers::plan {class} {
 	}
     }
     # Whether nothing but ::ka::tk::widget's constructor has work at an
-    # instance's creation: no other constructor on the way, no property
-    # (a class with properties has Vesk::util's cget). The native part
-    # then makes the object without running the constructor chain.
-    dict set plan direct [expr {![llength [lmap c [way $class] {
-	if {$c eq "::ka::tk::widget"
+    # instance's creation: no other constructor on the way or on the way
+    # of a class mixed into one, and no property there (a property has
+    # Vesk::util's construction hook set its default; a widget class's
+    # are noted, another class's show by util's cget; util's hook has no
+    # work for delegated options). The native part then makes the object
+    # without running its construction.
+    set classes {}
+    foreach c [way $class] {
+	lappend classes $c
+	foreach m [info class mixins $c] {
+	    lappend classes {*}[way $m]
+	}
+    }
+    dict set plan direct [expr {![llength [lmap c $classes {
+	if {$c in {::ka::tk::widget ::ka::tk::Options}
 		|| ([info class constructor $c] eq ""
-		    && "cget" ni [info class methods $c -private])} continue
+		    && ([info object isa typeof $c ::ka::tk::widgetclass]
+			? ![dict exists [declarations $c] hasProperty]
+			: "cget" ni [info class methods $c -private]))} continue
 	set c
     }]]}]
     set $cache [list $generation $plan]
