@@ -159,12 +159,12 @@ proc ::ka::tk::Helpers::plan {class} {
 	}
     }
     # Whether nothing but ::ka::tk::widget's constructor has work at an
-    # instance's creation: no other constructor on the way or on the way
-    # of a class mixed into one, and no property there (a property has
-    # Vesk::util's construction hook set its default; a widget class's
-    # are noted, another class's show by util's cget; util's hook has no
-    # work for delegated options). The native part then makes the object
-    # without running its construction.
+    # instance's creation: no other constructor, and no property on the
+    # way or on that of a class mixed into one, whose construction hooks
+    # run too (a property has Vesk::util's hook set its default; a widget
+    # class's are noted, another class's show by util's cget; util's hook
+    # has no work for delegated options). The native part then makes the
+    # object without running its construction.
     set classes {}
     foreach c [way $class] {
 	lappend classes $c
