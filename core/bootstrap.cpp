@@ -71,6 +71,9 @@ FoundationRelease(ClientData clientData, Tcl_Interp *interp)
     Tcl_DecrRefCount(fPtr->unknownName);
     Tcl_DecrRefCount(fPtr->constructorName);
     Tcl_DecrRefCount(fPtr->destructorName);
+    if (fPtr->nrTypes != NULL) {
+	VeskFree(fPtr->nrTypes);
+    }
     VeskFree(fPtr);
 }
 

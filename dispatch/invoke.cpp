@@ -12,9 +12,11 @@
  *
  *	Procedural, forwarded and built-in methods have non-recursive
  *	implementations of their own (a built-in one runs on the engine where
- *	its table row says so); the entry of any other method type calls its callProc,
- *	whose C code cannot be suspended, as with any C command of Tcl that
- *	is not written for the non-recursive engine.
+ *	its table row says so), and so have the clients' method types whose
+ *	NR call procedure the client named (through the extension table); the
+ *	entry of any other method type calls its callProc, whose C code
+ *	cannot be suspended, as with any C command of Tcl that is not written
+ *	for the non-recursive engine.
  */
 
 #include "veskPrivate.h"
@@ -110,12 +112,49 @@ SetEntryFilterMark(CallChain *chainPtr)
 }
 
 /*
- * The non-recursive implementation of a method type of this library, or
- * NULL for a type whose callProc runs to completion.
+ * A client's method type that runs on the engine, and its NR call
+ * procedure, named for one interpreter (extension table). The types are
+ * few, so the Foundation keeps them in a plain array.
+ */
+
+typedef struct NRTypeEntry {
+    const MethodType *type;
+    VeskMethodCallProc *nrProc;
+} NRTypeEntry;
+
+void
+VeskSetMethodTypeNRProc(Tcl_Interp *interp, const MethodType *typePtr,
+	VeskMethodCallProc *nrProc)
+{
+    Foundation *fPtr = GetFoundation(interp);
+    int i = 0;
+
+    while (i < fPtr->numNRTypes && fPtr->nrTypes[i].type != typePtr) {
+	i++;
+    }
+    if (nrProc == NULL) {
+	if (i < fPtr->numNRTypes) {
+	    fPtr->nrTypes[i] = fPtr->nrTypes[--fPtr->numNRTypes];
+	}
+	return;
+    }
+    if (i == fPtr->numNRTypes) {
+	fPtr->nrTypes = (NRTypeEntry *) VeskRealloc(fPtr->nrTypes,
+		(i + 1) * sizeof(NRTypeEntry));
+	fPtr->nrTypes[i].type = typePtr;
+	fPtr->numNRTypes++;
+    }
+    fPtr->nrTypes[i].nrProc = nrProc;
+}
+
+/*
+ * The non-recursive implementation of a method type, or NULL for a type
+ * whose callProc runs to completion. The system's own types are checked
+ * first, so that their calls never look at the clients' registrations.
  */
 
 static inline VeskMethodCallProc *
-NRCallProcOf(const MethodType *typePtr)
+NRCallProcOf(Foundation *fPtr, const MethodType *typePtr)
 {
     if (typePtr == &procedureMethodType) {
 	return NRInvokeProcMethod;
@@ -126,13 +165,18 @@ NRCallProcOf(const MethodType *typePtr)
     if (typePtr == &coreMethodType) {
 	return NRInvokeCoreMethod;
     }
+    for (int i = 0; i < fPtr->numNRTypes; i++) {
+	if (fPtr->nrTypes[i].type == typePtr) {
+	    return fPtr->nrTypes[i].nrProc;
+	}
+    }
     return NULL;
 }
 
 /*
  * Runs a method type's non-recursive implementation to completion in a
- * nested trampoline: the callProc of the types that have one, for native
- * callers.
+ * nested trampoline: the callProc of the types that have one (the clients'
+ * too, through the extension table), for native callers.
  */
 
 typedef struct NRMethodCall {
@@ -188,7 +232,8 @@ NRInvokeChainEntry(Tcl_Interp *interp, CallChain *chainPtr, int objc,
     }
     SetEntryFilterMark(chainPtr);
 
-    VeskMethodCallProc *nrProc = NRCallProcOf(mPtr->type);
+    VeskMethodCallProc *nrProc = NRCallProcOf(chainPtr->foundation,
+	    mPtr->type);
 
     if (nrProc != NULL) {
 	return nrProc(mPtr->clientData, interp, chainPtr, objc, objv);

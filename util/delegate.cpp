@@ -76,47 +76,71 @@ ComponentCommand(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *componentObj)
 }
 
 /*
- * Calls the component with the given words before the arguments. The
- * command value is held: the call may set the component's variable.
+ * Calls the component with the given words before the arguments, on Tcl's
+ * non-recursive engine: the call ends in Tcl_NREvalObjv, so that what the
+ * component runs may yield, tailcall and recurse as through a forward. The
+ * word array lives on Tcl's stack until the call has completed, and holds
+ * the command value (the call may set the component's variable) and the
+ * list of target words (it may redefine or delete this very method, whose
+ * record owns that list).
  */
 
-static int
-CallDelegate(Tcl_Interp *interp, Object *oPtr, const Delegation *delPtr,
-	int numWords, Tcl_Obj *const *words, int objc, Tcl_Obj *const *objv)
-{
-    ObjRef commandObj(ComponentCommand(interp, oPtr, delPtr->component.get()));
+static Tcl_NRPostProc FinishDelegate;
 
-    if (!commandObj) {
+static int
+NRCallDelegate(Tcl_Interp *interp, Object *oPtr, const Delegation *delPtr,
+	Tcl_Obj *wordsObj, int objc, Tcl_Obj *const *objv)
+{
+    Tcl_Obj *commandObj = ComponentCommand(interp, oPtr,
+	    delPtr->component.get());
+
+    if (commandObj == NULL) {
 	return TCL_ERROR;
     }
 
-    Tcl_Obj *small[8];
-    std::vector<Tcl_Obj *> large;
-    int count = 1 + numWords + objc;
-    Tcl_Obj **callv = small;
+    Tcl_Obj **words = NULL;
+    int numWords = 0;
 
-    if (count > 8) {
-	large.resize(count);
-	callv = large.data();
+    if (wordsObj != NULL) {
+	Tcl_ListObjGetElements(NULL, wordsObj, &numWords, &words);
+	Tcl_IncrRefCount(wordsObj);
     }
-    callv[0] = commandObj.get();
+
+    int count = 1 + numWords + objc;
+    Tcl_Obj **callv = (Tcl_Obj **) TclStackAlloc(interp,
+	    count * sizeof(Tcl_Obj *));
+
+    callv[0] = commandObj;
+    Tcl_IncrRefCount(commandObj);
     std::copy(words, words + numWords, callv + 1);
     std::copy(objv, objv + objc, callv + 1 + numWords);
-    return Tcl_EvalObjv(interp, count, callv, 0);
+    Tcl_NRAddCallback(interp, FinishDelegate, callv, wordsObj, NULL, NULL);
+    return Tcl_NREvalObjv(interp, count, callv, 0);
 }
 
 static int
-DelegatedMethodCall(ClientData clientData, Tcl_Interp *interp,
+FinishDelegate(ClientData data[], Tcl_Interp *interp, int result)
+{
+    Tcl_Obj **callv = (Tcl_Obj **) data[0];
+    Tcl_Obj *wordsObj = (Tcl_Obj *) data[1];
+
+    Tcl_DecrRefCount(callv[0]);
+    TclStackFree(interp, callv);
+    if (wordsObj != NULL) {
+	Tcl_DecrRefCount(wordsObj);
+    }
+    return result;
+}
+
+static int
+NRDelegatedMethodCall(ClientData clientData, Tcl_Interp *interp,
 	ObjectContext *context, int objc, Tcl_Obj *const *objv)
 {
     const Delegation *delPtr = (const Delegation *) clientData;
     int skip = Tcl_ObjectContextSkippedArgs(context);
-    Tcl_Obj **words;
-    int numWords;
 
-    Tcl_ListObjGetElements(NULL, delPtr->words.get(), &numWords, &words);
-    return CallDelegate(interp, Tcl_ObjectContextObject(context), delPtr,
-	    numWords, words, objc - skip, objv + skip);
+    return NRCallDelegate(interp, Tcl_ObjectContextObject(context), delPtr,
+	    delPtr->words.get(), objc - skip, objv + skip);
 }
 
 /*
@@ -126,7 +150,7 @@ DelegatedMethodCall(ClientData clientData, Tcl_Interp *interp,
  */
 
 static int
-DelegatedUnknownCall(ClientData clientData, Tcl_Interp *interp,
+NRDelegatedUnknownCall(ClientData clientData, Tcl_Interp *interp,
 	ObjectContext *context, int objc, Tcl_Obj *const *objv)
 {
     const Delegation *delPtr = (const Delegation *) clientData;
@@ -142,16 +166,43 @@ DelegatedUnknownCall(ClientData clientData, Tcl_Interp *interp,
     if (InList(delPtr->except.get(), Tcl_GetString(objv[index]))) {
 	return Tcl_ObjectContextInvokeNext(interp, context, objc, objv, skip);
     }
-    return CallDelegate(interp, Tcl_ObjectContextObject(context), delPtr,
-	    0, NULL, objc - index, objv + index);
+    return NRCallDelegate(interp, Tcl_ObjectContextObject(context), delPtr,
+	    NULL, objc - index, objv + index);
+}
+
+/*
+ * The types' callProcs, for native callers that call them directly: the
+ * same call, run to completion in a nested trampoline. Calls from scripts
+ * and through Tcl_ObjectContextInvokeNext go to the NR procedures, named
+ * for each interpreter by RegisterDelegationTypes.
+ */
+
+template <VeskMethodCallProc *nrProc>
+static int
+CallToCompletion(ClientData clientData, Tcl_Interp *interp,
+	ObjectContext *context, int objc, Tcl_Obj *const *objv)
+{
+    return VeskCallToCompletion(nrProc, clientData, interp, context, objc,
+	    objv);
 }
 
 static const MethodType delegatedMethodType = {
-    1, "delegate", DelegatedMethodCall, DeleteDelegation, CloneDelegation
+    1, "delegate", CallToCompletion<NRDelegatedMethodCall>,
+    DeleteDelegation, CloneDelegation
 };
 static const MethodType delegatedUnknownType = {
-    1, "delegate", DelegatedUnknownCall, DeleteDelegation, CloneDelegation
+    1, "delegate", CallToCompletion<NRDelegatedUnknownCall>,
+    DeleteDelegation, CloneDelegation
 };
+
+void
+RegisterDelegationTypes(Tcl_Interp *interp)
+{
+    VeskSetMethodTypeNRProc(interp, &delegatedMethodType,
+	    NRDelegatedMethodCall);
+    VeskSetMethodTypeNRProc(interp, &delegatedUnknownType,
+	    NRDelegatedUnknownCall);
+}
 
 static int
 DelegateUsage(Tcl_Interp *interp, Tcl_Obj *const *objv)
