@@ -148,13 +148,35 @@ VeskSetMethodTypeNRProc(Tcl_Interp *interp, const MethodType *typePtr,
 }
 
 /*
- * The non-recursive implementation of a method type, or NULL for a type
- * whose callProc runs to completion. The system's own types are checked
- * first, so that their calls never look at the clients' registrations.
+ * Calls the running entry's method, of a client's type: through the NR call
+ * procedure the client named for the type in the interpreter, else through
+ * its callProc, which runs to completion.
+ */
+
+static int
+InvokeClientMethod(ClientData clientData, Tcl_Interp *interp,
+	ObjectContext *context, int objc, Tcl_Obj *const *objv)
+{
+    const MethodType *typePtr = context->entries[context->index].method->type;
+    Foundation *fPtr = context->foundation;
+
+    for (int i = 0; i < fPtr->numNRTypes; i++) {
+	if (fPtr->nrTypes[i].type == typePtr) {
+	    return fPtr->nrTypes[i].nrProc(clientData, interp, context, objc,
+		    objv);
+	}
+    }
+    return typePtr->callProc(clientData, interp, context, objc, objv);
+}
+
+/*
+ * The procedure that runs a method of the type on the engine: the system's
+ * own types' non-recursive implementations, checked first so that their
+ * calls never look at the clients' registrations, else InvokeClientMethod.
  */
 
 static inline VeskMethodCallProc *
-NRCallProcOf(Foundation *fPtr, const MethodType *typePtr)
+NRCallProcOf(const MethodType *typePtr)
 {
     if (typePtr == &procedureMethodType) {
 	return NRInvokeProcMethod;
@@ -165,12 +187,7 @@ NRCallProcOf(Foundation *fPtr, const MethodType *typePtr)
     if (typePtr == &coreMethodType) {
 	return NRInvokeCoreMethod;
     }
-    for (int i = 0; i < fPtr->numNRTypes; i++) {
-	if (fPtr->nrTypes[i].type == typePtr) {
-	    return fPtr->nrTypes[i].nrProc;
-	}
-    }
-    return NULL;
+    return InvokeClientMethod;
 }
 
 /*
@@ -232,14 +249,8 @@ NRInvokeChainEntry(Tcl_Interp *interp, CallChain *chainPtr, int objc,
     }
     SetEntryFilterMark(chainPtr);
 
-    VeskMethodCallProc *nrProc = NRCallProcOf(chainPtr->foundation,
-	    mPtr->type);
-
-    if (nrProc != NULL) {
-	return nrProc(mPtr->clientData, interp, chainPtr, objc, objv);
-    }
-    return mPtr->type->callProc(mPtr->clientData, interp, chainPtr, objc,
-	    objv);
+    return NRCallProcOf(mPtr->type)(mPtr->clientData, interp, chainPtr,
+	    objc, objv);
 }
 
 /*

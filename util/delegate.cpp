@@ -47,13 +47,21 @@ CloneDelegation(ClientData clientData, ClientData *newPtr)
     return TCL_OK;
 }
 
-Tcl_Obj *
-ComponentCommand(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *componentObj)
+/*
+ * The component's value and the command it names, or NULL with the error.
+ */
+
+static Tcl_Obj *
+FindComponent(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *componentObj,
+	Tcl_Command *commandPtr)
 {
     Tcl_Obj *valueObj = GetObjectVar(interp, oPtr, componentObj);
 
-    if (valueObj != NULL && Tcl_GetCommandFromObj(interp, valueObj) != NULL) {
-	return valueObj;
+    if (valueObj != NULL) {
+	*commandPtr = Tcl_GetCommandFromObj(interp, valueObj);
+	if (*commandPtr != NULL) {
+	    return valueObj;
+	}
     }
 
     ObjRef objName(ObjectName(interp, oPtr));
@@ -75,10 +83,20 @@ ComponentCommand(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *componentObj)
     return NULL;
 }
 
+Tcl_Obj *
+ComponentCommand(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *componentObj)
+{
+    Tcl_Command command;
+
+    return FindComponent(interp, oPtr, componentObj, &command);
+}
+
 /*
  * Calls the component with the given words before the arguments, on Tcl's
- * non-recursive engine: the call ends in Tcl_NREvalObjv, so that what the
- * component runs may yield, tailcall and recurse as through a forward. The
+ * non-recursive engine: the call ends in TclNREvalObjv, so that what the
+ * component runs may yield, tailcall and recurse as through a forward. It
+ * is handed the command found for the component, which spares it a second
+ * lookup (it looks again if the command is deleted before it runs). The
  * word array lives on Tcl's stack until the call has completed, and holds
  * the command value (the call may set the component's variable) and the
  * list of target words (it may redefine or delete this very method, whose
@@ -91,8 +109,9 @@ static int
 NRCallDelegate(Tcl_Interp *interp, Object *oPtr, const Delegation *delPtr,
 	Tcl_Obj *wordsObj, int objc, Tcl_Obj *const *objv)
 {
-    Tcl_Obj *commandObj = ComponentCommand(interp, oPtr,
-	    delPtr->component.get());
+    Tcl_Command command;
+    Tcl_Obj *commandObj = FindComponent(interp, oPtr,
+	    delPtr->component.get(), &command);
 
     if (commandObj == NULL) {
 	return TCL_ERROR;
@@ -115,7 +134,7 @@ NRCallDelegate(Tcl_Interp *interp, Object *oPtr, const Delegation *delPtr,
     std::copy(words, words + numWords, callv + 1);
     std::copy(objv, objv + objc, callv + 1 + numWords);
     Tcl_NRAddCallback(interp, FinishDelegate, callv, wordsObj, NULL, NULL);
-    return Tcl_NREvalObjv(interp, count, callv, 0);
+    return TclNREvalObjv(interp, count, callv, 0, (Command *) command);
 }
 
 static int
@@ -202,6 +221,26 @@ RegisterDelegationTypes(Tcl_Interp *interp)
 	    NRDelegatedMethodCall);
     VeskSetMethodTypeNRProc(interp, &delegatedUnknownType,
 	    NRDelegatedUnknownCall);
+}
+
+/*
+ * The target words of a named delegation, as values of its own. The words
+ * given are often literals that the callers' scripts share (the method's
+ * own name above all), and a method name value keeps the call chain of its
+ * last call: were the component called with the caller's value, the two
+ * chains would take turns in it and each call would look both up again.
+ */
+
+static ObjRef
+OwnWords(int numWords, Tcl_Obj *const *words)
+{
+    ObjRef ownObj(Tcl_NewListObj(0, NULL));
+
+    for (int i = 0; i < numWords; i++) {
+	Tcl_ListObjAppendElement(NULL, ownObj.get(),
+		Tcl_NewStringObj(Tcl_GetString(words[i]), words[i]->length));
+    }
+    return ownObj;
 }
 
 static int
@@ -306,8 +345,15 @@ DefineDelegateCmd(ClientData, Tcl_Interp *interp, int objc,
 
 	delPtr->component = ObjRef(objv[4]);
 	delPtr->except = except;
-	delPtr->words = words ? words
-		: ObjRef(Tcl_NewListObj(1, &objv[2]));
+	if (words) {
+	    Tcl_Obj **targets;
+	    int numTargets;
+
+	    Tcl_ListObjGetElements(NULL, words.get(), &numTargets, &targets);
+	    delPtr->words = OwnWords(numTargets, targets);
+	} else {
+	    delPtr->words = OwnWords(1, &objv[2]);
+	}
 	if (wildcard) {
 	    ObjRef unknownName(Tcl_NewStringObj("unknown", -1));
 
