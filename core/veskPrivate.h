@@ -579,9 +579,8 @@ VESK_INTERNAL extern const CoreMethodEntry classMethods[];
  * Definitions: define/define.cpp, define/members.cpp, define/relations.cpp.
  */
 
-VESK_INTERNAL int	DefineObjCmd(ClientData clientData,
-			    Tcl_Interp *interp, int objc,
-			    Tcl_Obj *const *objv);
+VESK_INTERNAL Tcl_ObjCmdProc DefineObjCmd;
+VESK_INTERNAL Tcl_ObjCmdProc NRDefineObjCmd;
 
 typedef struct DefineSubcommand {
     const char *name;
