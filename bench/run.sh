@@ -10,6 +10,7 @@
 #		    ?--nocallgrind? ?--results file? ?--build dir?
 #
 #	Without --quick, --only or --groups the run rewrites bench/RESULTS.md.
+#	The megawidgets group runs on $DISPLAY, or on an Xvfb of its own.
 #	Peers missing from the machine show n/a; bench/setup.sh installs them.
 
 set -e
@@ -32,7 +33,11 @@ done
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESK_TESTS=OFF \
     >/dev/null
-cmake --build "$build" --target vesk veskutil -j "$(nproc)" >/dev/null
+cmake --build "$build" --target vesk veskutil vesktk -j "$(nproc)" >/dev/null
 
+# The megawidgets group needs an X server: without a display the run gets
+# an Xvfb of its own (tests/xvfb.sh), where one can start.
+xvfb=""
+[ -z "$DISPLAY" ] && xvfb="$root/tests/xvfb.sh"
 # shellcheck disable=SC2086
-exec "$tclsh" "$here/run.tcl" -lib "$build/lib" -command "$command" $args
+exec $xvfb "$tclsh" "$here/run.tcl" -lib "$build/lib" -command "$command" $args

@@ -17,7 +17,8 @@
 #	    run.tcl -callgrind scenario,... ?-system name? ?-profile n? ?-lib dir?
 #
 #	Systems: proc ensemble vesk itcl xotcl snit. Groups: calls depth
-#	methods live stale classdestroy interpdelete memory memory0 options.
+#	methods live stale classdestroy interpdelete memory memory0 memory1
+#	memory10 options megawidgets.
 #	-callgrind prints the instructions per operation of each scenario (a
 #	call scenario or a row of the options group; default system vesk)
 #	and of its proc equivalent; -profile n adds the
@@ -38,9 +39,10 @@
 #	callgrind.tcl	instruction counts under callgrind
 #	calls.tcl	groups calls, depth, methods
 #	scaling.tcl	groups live, stale, classdestroy, interpdelete
-#	memory.tcl	groups memory, memory0
+#	memory.tcl	groups memory, memory0, memory1, memory10
 #	options.tcl	group options (Vesk::util's options and
 #			delegation against the peers')
+#	megawidgets.tcl	group megawidgets (needs a display)
 #
 #	Adding a group of measures takes one file, named in groupFiles below
 #	(the order of that list and of the registrations in each file is the
@@ -65,7 +67,8 @@ namespace eval ::bench {
 	-child {} -group {} -cg {} -iters 0
     }
     # The files of the groups of measures, in run and report order.
-    variable groupFiles {calls.tcl scaling.tcl memory.tcl options.tcl}
+    variable groupFiles {calls.tcl scaling.tcl memory.tcl options.tcl
+	megawidgets.tcl}
     # The registered groups, in run order: name -> their defineGroup
     # options.
     variable groupDefs {}
@@ -132,6 +135,11 @@ proc ::bench::child {} {
     }
     group.$opt(-group) $sys
     retake
+    # A child that loaded Tk (the megawidgets group) ends here: tclsh
+    # would run Tk's event loop after the script.
+    if {[llength [info commands ::tk]]} {
+	exit
+    }
 }
 
 # ----------------------------------------------------------------------

@@ -10,9 +10,11 @@
 #				?, operations in the snippet?} or {} when
 #				the system lacks the feature
 #	depth d / methods n	the same for the scaling tables
-#	class cls vars		script defining class cls: method m {x}, method
-#				other, trivial constructor (setting two
-#				variables when vars is 1)
+#	class cls vars ?extra?	script defining class cls: method m {x}, method
+#				other, methods f1 to f$extra (none by
+#				default) returning their number, trivial
+#				constructor (setting two variables when vars
+#				is 1, Vesk's through my variable)
 #	create cls name		script creating an instance named name (name is
 #				pasted as text, so it may hold $i)
 #	call obj		snippet calling m with one argument on obj
@@ -188,10 +190,13 @@ namespace eval ::bench::sys::ensemble {
 	return [list "::Ens::defclass EnsM$n [list $procs]
 		::Ens::create EnsM$n ::emeth$n" "emeth$n m 1" 1]
     }
-    proc class {cls vars} {
+    proc class {cls vars {extra 0}} {
 	set init [expr {$vars
 	    ? {proc init {self} {set ${self}::a 1; set ${self}::b 2}}
 	    : {proc init {self} {return}}}]
+	for {set i 1} {$i <= $extra} {incr i} {
+	    append init "\nproc f$i {self} {return $i}"
+	}
 	return [list ::Ens::defclass $cls "$init
 	    proc m {self x} {return \$x}
 	    proc other {self} {return 1}"]
@@ -214,6 +219,18 @@ namespace eval ::bench::sys::vesk {
 	    set ::auto_path [linsert $::auto_path 0 $opt(-lib)]
 	}
 	package require Vesk
+    }
+    # The megawidget of the megawidgets group, with Vesk::tk: {setup
+    # script, command that makes one with a path name}.
+    proc megawidget {} {
+	return {{package require Vesk::tk
+	    ::ka::tk::widgetclass create BenchField {
+		component label {label $win.label}
+		component entry {entry $win.entry}
+		delegate option -text to label
+		delegate option * to entry
+		delegate method * to entry
+	    }} BenchField}
     }
     proc scenario {key} {
 	switch -- $key {
@@ -295,9 +312,14 @@ namespace eval ::bench::sys::vesk {
 	return [list "::ka::class create VM$n [list $body]
 		VM$n create vmeth$n" "vmeth$n m 1" 1]
     }
-    proc class {cls vars} {
-	set ctor [expr {$vars ? {variable a 1; variable b 2} : {return}}]
-	return [list ::ka::class create $cls "
+    proc class {cls vars {extra 0}} {
+	set ctor [expr {$vars ? {my variable a b; set a 1; set b 2}
+		: {return}}]
+	set body ""
+	for {set i 1} {$i <= $extra} {incr i} {
+	    append body "method f$i {} {return $i}\n"
+	}
+	return [list ::ka::class create $cls "$body
 	    constructor {} [list $ctor]
 	    method m {x} {return \$x}
 	    method other {} {return 1}"]
@@ -362,9 +384,13 @@ namespace eval ::bench::sys::itcl {
 	return [list "itcl::class IM$n [list $body]
 		IM$n imeth$n" "imeth$n m 1" 1]
     }
-    proc class {cls vars} {
+    proc class {cls vars {extra 0}} {
 	set ctor [expr {$vars ? {set a 1; set b 2} : {return}}]
-	return [list itcl::class $cls "
+	set body ""
+	for {set i 1} {$i <= $extra} {incr i} {
+	    append body "method f$i {} {return $i}\n"
+	}
+	return [list itcl::class $cls "$body
 	    [expr {$vars ? {variable a; variable b} : {}}]
 	    constructor {} [list $ctor]
 	    method m {x} {return \$x}
@@ -462,12 +488,16 @@ namespace eval ::bench::sys::xotcl {
 	append setup "XM$n create xmeth$n"
 	return [list $setup "xmeth$n m 1" 1]
     }
-    proc class {cls vars} {
+    proc class {cls vars {extra 0}} {
 	set ctor [expr {$vars ? {my set a 1; my set b 2} : {return}}]
-	return "Class $cls
+	set script "Class $cls
 	    $cls instproc init {} [list $ctor]
 	    $cls instproc m {x} {return \$x}
 	    $cls instproc other {} {return 1}"
+	for {set i 1} {$i <= $extra} {incr i} {
+	    append script "\n$cls instproc f$i {} {return $i}"
+	}
+	return $script
     }
     proc create {cls name} {return "$cls create $name"}
     proc call {obj} {return "$obj m 1"}
@@ -479,6 +509,22 @@ namespace eval ::bench::sys::xotcl {
 
 namespace eval ::bench::sys::snit {
     proc load {} {package require snit}
+    # The megawidget of the megawidgets group, with snit::widget (as
+    # for Vesk::tk).
+    proc megawidget {} {
+	return {{snit::widget SBenchField {
+		component label
+		component entry
+		delegate option -text to label
+		delegate option * to entry
+		delegate method * to entry
+		constructor {args} {
+		    install label using label $win.label
+		    install entry using entry $win.entry
+		    $self configurelist $args
+		}
+	    }} SBenchField}
+    }
     proc scenario {key} {
 	switch -- $key {
 	    call {
@@ -526,9 +572,13 @@ namespace eval ::bench::sys::snit {
 	return [list "snit::type SM$n [list $body]
 		SM$n create smeth$n" "smeth$n m 1" 1]
     }
-    proc class {cls vars} {
+    proc class {cls vars {extra 0}} {
 	set ctor [expr {$vars ? {set a 1; set b 2} : {return}}]
-	return [list snit::type $cls "
+	set body ""
+	for {set i 1} {$i <= $extra} {incr i} {
+	    append body "method f$i {} {return $i}\n"
+	}
+	return [list snit::type $cls "$body
 	    [expr {$vars ? {variable a; variable b} : {}}]
 	    constructor {args} [list $ctor]
 	    method m {x} {return \$x}

@@ -83,6 +83,17 @@ proc ::bench::targetLines {} {
     lappend lines "memory per object: [fmtRatio $rel] of the leanest peer\
 	    (at most 1x): [verdict $rel 1.0]"
 
+    # An object's weight does not grow with use.
+    set one [get vesk memory1]
+    set ten [get vesk memory10]
+    set v [expr {[isNumber $one] ? [format "%.0f B" $one] : "n/a"}]
+    lappend lines "memory per object with two variables after one public\
+	    call: $v (at most 1750 B): [verdict $one 1750]"
+    set grown [expr {[isNumber $one] && [isNumber $ten] ? $ten - $one : "n/a"}]
+    set v [expr {[isNumber $grown] ? [format "%+.0f B" $grown] : "n/a"}]
+    lappend lines "memory per object after ten distinct methods called:\
+	    $v over one (at most +50 B): [verdict $grown 50]"
+
     # Teardowns cost the same per object whatever their size.
     foreach {key label} {classdestroy "class destruction"
 	    interpdelete "interpreter deletion"} {
@@ -141,5 +152,17 @@ proc ::bench::targetLines {} {
 	lappend lines "$label: [fmtRatio $rel] (at most ${limit}x):\
 		[verdict $rel $limit]"
     }
+
+    # Megawidgets: Vesk::tk's against the same Tk widgets without
+    # objects, and against snit::widget's.
+    set v [ratioOf vesk megawidget megawidget/base]
+    set snit [ratioOf snit megawidget megawidget/base]
+    set ok [verdict $v 1.2]
+    if {$ok eq "met" && [isNumber $snit] && $v >= $snit} {
+	set ok "NOT met (snit is faster)"
+    }
+    lappend lines "megawidget create + destroy: [fmtRatio $v] of the plain\
+	    Tk widgets, snit::widget [fmtRatio $snit] (at most 1.2x and\
+	    below snit): $ok"
     return $lines
 }

@@ -1,6 +1,7 @@
 # Installation in the layout of Tcl extensions: the loadable library and
-# its pkgIndex.tcl in a vesk<version> folder (and the package Vesk::util in
-# a veskutil<version> folder beside it) of a library folder on
+# its pkgIndex.tcl in a vesk<version> folder (and the packages Vesk::util
+# and Vesk::tk in veskutil<version> and vesktk<version> folders beside it)
+# of a library folder on
 # tclsh's default auto_path (lib/tcltk under /usr/local or /usr on Debian;
 # under another prefix, put <prefix>/lib/tcltk on TCLLIBPATH), the headers
 # under include/vesk, the client stub library and vesk.pc under the
@@ -20,6 +21,14 @@ set(VESK_UTIL_PACKAGE_DIR lib/tcltk/veskutil${PROJECT_VERSION} CACHE STRING
 install(TARGETS veskutil LIBRARY DESTINATION ${VESK_UTIL_PACKAGE_DIR})
 install(FILES ${PROJECT_BINARY_DIR}/lib/veskutil/pkgIndex.tcl
   ${PROJECT_BINARY_DIR}/lib/veskutil/util.tcl DESTINATION ${VESK_UTIL_PACKAGE_DIR})
+
+# The megawidget package Vesk::tk, beside them too.
+set(VESK_TK_PACKAGE_DIR lib/tcltk/vesktk${PROJECT_VERSION} CACHE STRING
+  "Folder, relative to the prefix, for the package Vesk::tk")
+install(TARGETS vesktk LIBRARY DESTINATION ${VESK_TK_PACKAGE_DIR})
+install(FILES ${PROJECT_BINARY_DIR}/lib/vesktk/pkgIndex.tcl
+  ${PROJECT_BINARY_DIR}/lib/vesktk/tk.tcl
+  ${PROJECT_BINARY_DIR}/lib/vesktk/delegate.tcl DESTINATION ${VESK_TK_PACKAGE_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/vesk.h
   ${PROJECT_SOURCE_DIR}/include/veskInt.h
   ${PROJECT_SOURCE_DIR}/include/veskExt.h

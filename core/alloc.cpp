@@ -233,6 +233,20 @@ ObjectNameValue(Tcl_Interp *interp, Object *oPtr)
 }
 
 /*
+ * The record of an object's rarely used parts, made at the first use of one
+ * of them; the final free frees it.
+ */
+
+ObjectExtras *
+ObjectExtrasOf(Object *oPtr)
+{
+    if (oPtr->extrasPtr == NULL) {
+	oPtr->extrasPtr = VeskAllocRecord(ObjectExtras);
+    }
+    return oPtr->extrasPtr;
+}
+
+/*
  * The object's namespace, for code that runs in it or looks into it; NULL
  * with a message once the namespace is gone (its callback has run, and a
  * held record no longer names it), which native methods that destroyed

@@ -252,8 +252,20 @@ Tcl_CopyObjectInstance(Tcl_Interp *interp, Object *oPtr,
 
     CopyFilterNames(oPtr->numFilters, oPtr->filters, &copyPtr->numFilters,
 	    &copyPtr->filters);
-    copyPtr->flags = oPtr->flags & OBJ_COPY_FLAGS_MASK;
-    CloneMetadataTable(oPtr->metadata, &copyPtr->metadata);
+
+    copyPtr->flags = (copyPtr->flags & ~OBJ_COPY_FLAGS_MASK)
+	    | (oPtr->flags & OBJ_COPY_FLAGS_MASK);
+
+    /*
+     * The constructor's calls got the chains of a plain instance; with the
+     * source's mixins and filters the copy may have definitions of its own.
+     */
+
+    AdvanceObjectEpoch(copyPtr);
+    if (oPtr->extrasPtr != NULL && oPtr->extrasPtr->metadata != NULL) {
+	CloneMetadataTable(oPtr->extrasPtr->metadata,
+		&ObjectExtrasOf(copyPtr)->metadata);
+    }
 
     if (oPtr->asClass != NULL) {
 	CopyClassDefinition(interp, oPtr->asClass, copyPtr->asClass);

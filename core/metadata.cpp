@@ -78,14 +78,17 @@ SetMetadata(Tcl_HashTable **tablePtrPtr, const MetadataType *typePtr,
 ClientData
 Tcl_ObjectGetMetadata(Object *oPtr, const MetadataType *typePtr)
 {
-    return GetMetadata(oPtr->metadata, typePtr);
+    return (oPtr->extrasPtr == NULL) ? NULL
+	    : GetMetadata(oPtr->extrasPtr->metadata, typePtr);
 }
 
 void
 Tcl_ObjectSetMetadata(Object *oPtr, const MetadataType *typePtr,
 	ClientData value)
 {
-    SetMetadata(&oPtr->metadata, typePtr, value);
+    if (value != NULL || oPtr->extrasPtr != NULL) {
+	SetMetadata(&ObjectExtrasOf(oPtr)->metadata, typePtr, value);
+    }
 }
 
 ClientData

@@ -318,7 +318,8 @@ ReleaseDependents(Tcl_Interp *interp, Object *oPtr)
 static thread_local struct {
     int running;		/* Deletions under way on this thread. */
     Object *firstPtr;		/* Waiting objects, oldest first, linked */
-    Object *lastPtr;		/* through their nextDeletionPtr. */
+    Object *lastPtr;		/* through the nextDeletionPtr of their
+				 * extras. */
 } namespaceDeletions __attribute__((tls_model("initial-exec")));
 
 static void
@@ -326,11 +327,11 @@ DeleteObjectNamespace(Object *oPtr)
 {
     if (namespaceDeletions.running > 0) {
 	HoldRecord(oPtr);
-	oPtr->nextDeletionPtr = NULL;
+	ObjectExtrasOf(oPtr)->nextDeletionPtr = NULL;
 	if (namespaceDeletions.lastPtr == NULL) {
 	    namespaceDeletions.firstPtr = oPtr;
 	} else {
-	    namespaceDeletions.lastPtr->nextDeletionPtr = oPtr;
+	    namespaceDeletions.lastPtr->extrasPtr->nextDeletionPtr = oPtr;
 	}
 	namespaceDeletions.lastPtr = oPtr;
 	return;
@@ -341,7 +342,8 @@ DeleteObjectNamespace(Object *oPtr)
     while (namespaceDeletions.firstPtr != NULL) {
 	Object *waitingPtr = namespaceDeletions.firstPtr;
 
-	namespaceDeletions.firstPtr = waitingPtr->nextDeletionPtr;
+	namespaceDeletions.firstPtr =
+		waitingPtr->extrasPtr->nextDeletionPtr;
 	if (namespaceDeletions.firstPtr == NULL) {
 	    namespaceDeletions.lastPtr = NULL;
 	}
@@ -617,35 +619,6 @@ ReleaseObjectMethods(Object *oPtr)
 }
 
 /*
- * Releases the chains of a chain cache and the table. A dying object makes
- * no new table (GetCallChain caches nothing for it), so a call of a dying
- * object (its command may be running, or a destructor may call it after
- * deleting its namespace) finds none; the final free finds none either.
- */
-
-static void
-ReleaseChainCache(Tcl_HashTable **tablePtrPtr)
-{
-    Tcl_HashTable *tablePtr = *tablePtrPtr;
-    Tcl_HashSearch search;
-
-    if (tablePtr == NULL) {
-	return;
-    }
-    *tablePtrPtr = NULL;
-    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(tablePtr, &search);
-	    hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
-	CallChain *chainPtr = (CallChain *) Tcl_GetHashValue(hPtr);
-
-	if (chainPtr != NULL) {
-	    ReleaseCallChain(chainPtr);
-	}
-    }
-    Tcl_DeleteHashTable(tablePtr);
-    VeskFree(tablePtr);
-}
-
-/*
  * What a dying object still owns, released when its namespace goes and
  * again by the final free for whatever calls and definitions on the dead
  * object added in between.
@@ -655,9 +628,10 @@ static void
 ReleaseObjectTables(Object *oPtr)
 {
     ReleaseObjectMethods(oPtr);
-    ReleaseChainCache(&oPtr->publicChainCache);
-    ReleaseChainCache(&oPtr->privateChainCache);
-    ReleaseMetadataTable(&oPtr->metadata);
+    SyncObjectChainCaches(oPtr);
+    if (oPtr->extrasPtr != NULL) {
+	ReleaseMetadataTable(&oPtr->extrasPtr->metadata);
+    }
 }
 
 /*
@@ -677,6 +651,9 @@ FreeObjectRecord(char *blockPtr)
     if (oPtr->cachedName != NULL) {
 	Tcl_DecrRefCount(oPtr->cachedName);
     }
+    if (oPtr->extrasPtr != NULL) {
+	VeskFree(oPtr->extrasPtr);
+    }
     VeskFree(blockPtr);
 }
 
@@ -686,6 +663,8 @@ FreeClassRecord(char *blockPtr)
     Class *clsPtr = (Class *) blockPtr;
     Object *oPtr = clsPtr->object;
 
+    assert(clsPtr->chainCaches.tables[0] == NULL
+	    && clsPtr->chainCaches.tables[1] == NULL);
     ReleaseClassMethods(clsPtr);
     ReleaseMetadataTable(&clsPtr->metadata);
     ForgetWayHooks(clsPtr);
@@ -734,6 +713,7 @@ DismantleClass(Foundation *fPtr, Class *clsPtr)
     }
     clsPtr->numAncestors = 0;
     ReleaseClassMethods(clsPtr);
+    ReleaseChainCaches(&clsPtr->chainCaches);
     VeskReleaseMethod(clsPtr->constructor);
     clsPtr->constructor = NULL;
     VeskReleaseMethod(clsPtr->destructor);

@@ -155,16 +155,45 @@ typedef struct Foundation {
 				 * core/teardown.cpp). */
 #define OBJ_UNNAMED	0x0008	/* The command is gone: the name may be
 				 * another object's. */
+#define OBJ_OWN_CHAINS	0x0010	/* The object has definitions of its own
+					 * and chain caches of its own in its
+					 * extras (SyncObjectChainCaches). */
 #define OBJ_IS_ROOT	0x1000
 #define OBJ_IN_FILTER	0x2000
 
 /*
- * A copy starts with its source's flags less the six bits above.
+ * A copy starts with its source's flags less the seven bits above.
  */
 
 #define OBJ_COPY_FLAGS_MASK \
     (~(OBJ_DYING | OBJ_DELETE_PENDING | OBJ_DESTRUCTED | OBJ_UNNAMED \
-    | OBJ_IS_ROOT | OBJ_IN_FILTER))
+    | OBJ_OWN_CHAINS | OBJ_IS_ROOT | OBJ_IN_FILTER))
+
+/*
+ * Call chains cached by method name, one table for calls through an object's
+ * public command and one for calls through "my": name -> CallChain * (NULL
+ * while the cached chain is in use); each table is made at the first chain
+ * worth caching. A class has a pair for the chains of its plain instances,
+ * an object with definitions of its own a pair of its own.
+ */
+
+typedef struct ChainCaches {
+    Tcl_HashTable *tables[2];	/* Indexed by the call's CHAIN_PUBLIC bit. */
+} ChainCaches;
+
+/*
+ * The parts of an object that few objects use, in a record of their own
+ * made at the first use of one of them (ObjectExtrasOf) and freed with the
+ * object, so that the Object record fits the allocator's 128-byte block.
+ */
+
+typedef struct ObjectExtras {
+    ChainCaches chainCaches;	/* The object's own chain caches, used
+				 * while OBJ_OWN_CHAINS is set. */
+    Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
+    Object *nextDeletionPtr;	/* Queue of namespace deletions waiting
+				 * for an outer one (core/teardown.cpp). */
+} ObjectExtras;
 
 /*
  * One record per object. The first field is the object's namespace (named
@@ -189,22 +218,18 @@ struct Object {
     Tcl_Obj **filters;		/* Per-object filter names, each holding a
 				 * reference. */
     Class *asClass;		/* Class record if this object is a class. */
-    Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
     Tcl_Obj *cachedName;	/* Fully qualified command name, or NULL;
 				 * checked against the command before use,
 				 * frozen once the object is dying. */
-    Tcl_HashTable *publicChainCache;	/* name -> CallChain * (NULL while
-					 * the cached chain is in use), made
-					 * at the first chain worth caching;
-					 * or NULL. */
-    Tcl_HashTable *privateChainCache;	/* The same for calls via "my". */
-    Object *nextDeletionPtr;	/* Queue of namespace deletions waiting
-				 * for an outer one (core/teardown.cpp). */
+    ObjectExtras *extrasPtr;	/* Rarely used parts, or NULL. */
     int numMixins;
     int numFilters;
     int flags;			/* OBJ_DYING, OBJ_DELETE_PENDING,
 				 * OBJ_DESTRUCTED, OBJ_UNNAMED,
-				 * OBJ_IS_ROOT, OBJ_IN_FILTER. */
+				 * OBJ_OWN_CHAINS, OBJ_IS_ROOT,
+				 * OBJ_IN_FILTER. A plain object (no
+				 * OBJ_OWN_CHAINS) uses the chain caches
+				 * of its class. */
     int serial;			/* objectCounter right after allocation. */
     int epoch;			/* Advanced by every per-object change. */
     int classListing;		/* Where selfClass lists the object among
@@ -214,8 +239,13 @@ struct Object {
 				 * for the class record of a class until the
 				 * class's final free, one for each running
 				 * call, dying teardown and name value that
-				 * carries a chain of the object. */
+				 * carries a chain of the object's own. */
 };
+
+#ifdef __cplusplus
+static_assert(sizeof(Object) <= 112, "an object record and the allocator's "
+	"16-byte header fit its 128-byte block");
+#endif
 
 #define CLS_DYING	0x0001
 
@@ -253,6 +283,8 @@ struct Class {
     Method *constructor;
     Method *destructor;
     Tcl_HashTable *metadata;	/* MetadataType * -> value, or NULL. */
+    ChainCaches chainCaches;	/* Chains shared by the plain instances;
+				 * released when the class is dismantled. */
     const VeskConstructHook *constructHook;
 				/* Set by a client for this class's way, or
 				 * NULL (core/constructhook.cpp). */
@@ -266,8 +298,10 @@ struct Class {
     int refCount;		/* Holds: one for the object until its
 				 * namespace goes (DismantleClass), one for
 				 * each running chain naming one of its
-				 * methods or filters and each dying object
-				 * or class that will unlink from it. */
+				 * methods or filters, each dying object or
+				 * class that will unlink from it and each
+				 * name value carrying a chain shared by its
+				 * plain instances. */
 };
 
 /*
@@ -336,10 +370,15 @@ typedef struct ChainEntry {
 #define CHAIN_STATIC_ENTRIES 4
 
 struct CallChain {
-    Object *object;		/* Object the chain was built for. */
+    Object *object;		/* Object the chain runs on. A chain of an
+				 * object's own was built for it and keeps
+				 * it; a shared chain is given its object by
+				 * each call that starts a run, and the one
+				 * left at rest is not to be read. */
     int globalEpoch;		/* Foundation epoch at build; -1 when the
 				 * chain fell back to "unknown". */
-    int objectEpoch;		/* Object epoch at build. */
+    int objectEpoch;		/* Object epoch at build (a chain of an
+				 * object's own). */
     int flags;			/* CHAIN_* the chain was built with. */
     int index;			/* Entry now running; 0 at rest. */
     int refCount;		/* Holders: caller, cache entry, name
@@ -351,7 +390,12 @@ struct CallChain {
     int objectSerial;		/* Serial of "object", kept here so that a
 				 * chain hanging on a name value can be
 				 * checked without reading an object that
-				 * may be gone. */
+				 * may be gone (a chain of an object's
+				 * own). */
+    Class *sharedClass;		/* Class whose plain instances all run the
+				 * chain, or NULL for a chain of one
+				 * object's own (and for chains that are
+				 * never cached). */
     Foundation *foundation;	/* Of the object's interpreter. */
     int isRunning;		/* A run owns index and skip: set from the
 				 * start of a call of the chain to its end.
@@ -431,6 +475,7 @@ VESK_INTERNAL Class *	MakeClass(Tcl_Interp *interp, Object *oPtr,
 VESK_INTERNAL Tcl_Obj *	ObjectNameValue(Tcl_Interp *interp, Object *oPtr);
 VESK_INTERNAL Tcl_Namespace *LiveObjectNamespace(Tcl_Interp *interp,
 			    Object *oPtr);
+VESK_INTERNAL ObjectExtras *ObjectExtrasOf(Object *oPtr);
 
 /*
  * Instantiation: core/instance.cpp.
@@ -521,6 +566,10 @@ VESK_INTERNAL CallChain *GetCallChain(Tcl_Interp *interp, Object *oPtr,
 VESK_INTERNAL int	MethodNameIsCallable(Foundation *fPtr, Object *oPtr,
 			    Tcl_Obj *nameObj, int flags);
 VESK_INTERNAL void	ReleaseCallChain(CallChain *chainPtr);
+VESK_INTERNAL Tcl_HashTable **ObjectChainCache(Object *oPtr, int flags);
+VESK_INTERNAL void	ReleaseChainCaches(ChainCaches *cachesPtr);
+VESK_INTERNAL void	SyncObjectChainCaches(Object *oPtr);
+VESK_INTERNAL void	AdvanceObjectEpoch(Object *oPtr);
 VESK_INTERNAL void	AttachChainToName(Tcl_Obj *nameObj,
 			    CallChain *chainPtr);
 VESK_INTERNAL void	BeginChainRun(CallChain *chainPtr);
@@ -725,22 +774,32 @@ VESK_END_DECLS
 #ifdef __cplusplus
 /*
  * Whether a chain found on a name value or in a cache table may serve this
- * call: built for this very object, at the present epochs, with the same
- * flags. The test reads the chain and the receiving object, and the chain's
- * Foundation only once the chain is known to be the receiving object's,
- * never the object the chain was built for, which may be dead. Its address
- * cannot have been taken by another object meanwhile (the name value holds
- * the record, a cache table belongs to the object), so comparing addresses
- * tells objects apart even across interpreters, whose serials overlap; the
- * serial kept in the chain is compared as well.
+ * call, with the same flags and at the present Foundation epoch: for a plain
+ * object, a chain shared by the instances of its class; for an object with
+ * definitions of its own, a chain built for this very object at its present
+ * epoch. The test reads the chain and the receiving object, and the chain's
+ * Foundation only once the chain is known to be the receiving object's or
+ * its class's, never an object or class the chain was built for, which may
+ * be dead. Their addresses cannot have been taken by another record
+ * meanwhile (the name value holds the record, a cache table belongs to it,
+ * and a class's death advances the epoch), so comparing addresses tells
+ * records apart even across interpreters, whose serials overlap; the serial
+ * kept in an object's chain is compared as well.
  */
 
 inline bool
 ChainIsCurrent(CallChain *chainPtr, Object *oPtr, int flags)
 {
-    return chainPtr->object == oPtr && chainPtr->objectSerial == oPtr->serial
-	    && chainPtr->objectEpoch == oPtr->epoch
-	    && chainPtr->flags == flags
+    if (!(oPtr->flags & OBJ_OWN_CHAINS)) {
+	if (chainPtr->sharedClass != oPtr->selfClass) {
+	    return false;
+	}
+    } else if (chainPtr->sharedClass != NULL || chainPtr->object != oPtr
+	    || chainPtr->objectSerial != oPtr->serial
+	    || chainPtr->objectEpoch != oPtr->epoch) {
+	return false;
+    }
+    return chainPtr->flags == flags
 	    && chainPtr->globalEpoch == chainPtr->foundation->epoch;
 }
 
@@ -753,15 +812,14 @@ ChainIsCurrent(CallChain *chainPtr, Object *oPtr, int flags)
 inline CallChain *
 ChainCarriedBy(Tcl_Obj *nameObj, Object *oPtr, int flags)
 {
-    if (nameObj->typePtr != &veskMethodNameType
-	    || (oPtr->flags & OBJ_DYING)) {
+    if (nameObj->typePtr != &veskMethodNameType) {
 	return NULL;
     }
 
     CallChain *chainPtr = (CallChain *)
 	    nameObj->internalRep.twoPtrValue.ptr1;
-
-    if (chainPtr->isRunning || !ChainIsCurrent(chainPtr, oPtr, flags)) {
+    if (chainPtr->isRunning || (oPtr->flags & OBJ_DYING)
+	    || !ChainIsCurrent(chainPtr, oPtr, flags)) {
 	return NULL;
     }
     chainPtr->refCount++;

@@ -252,7 +252,7 @@ void
 AdvanceDefineEpoch(Tcl_Interp *interp, Object *oPtr, int perObject)
 {
     if (perObject) {
-	oPtr->epoch++;
+	AdvanceObjectEpoch(oPtr);
     } else {
 	GetFoundation(interp)->epoch++;
     }

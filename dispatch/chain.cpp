@@ -57,12 +57,13 @@ static void	DupMethodNameRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr);
  * never regenerated (the value always has it before a chain is attached),
  * and the type is not registered with Tcl, so nothing converts to it.
  *
- * Each such value also holds the chain's object. A value
- * can outlive the object, and even its interpreter; while it carries the
- * chain, the object's record therefore stays allocated, so no object made
- * later (in this interpreter or in another one with the same serials and
- * epochs) can have its address, and the test of a chain against the
- * receiving object cannot mistake the two.
+ * Each such value also holds the record the chain is tested against: the
+ * class of a shared chain, the object of a chain of an object's own. A
+ * value can outlive that record, and even its interpreter; while it carries
+ * the chain, the record therefore stays allocated, so no record made later
+ * (in this interpreter or in another one with the same serials and epochs)
+ * can have its address, and the test of a chain against the receiving
+ * object cannot mistake the two.
  */
 
 const Tcl_ObjType veskMethodNameType = {
@@ -85,6 +86,36 @@ ReleaseCallChain(CallChain *chainPtr)
     VeskFree(chainPtr);
 }
 
+/*
+ * A name value's reference to a chain, with the hold on the record the chain
+ * is tested against, taken and given up together.
+ */
+
+static void
+TakeNameReference(CallChain *chainPtr)
+{
+    chainPtr->refCount++;
+    if (chainPtr->sharedClass != NULL) {
+	HoldRecord(chainPtr->sharedClass);
+    } else {
+	HoldRecord(chainPtr->object);
+    }
+}
+
+static void
+DropNameReference(CallChain *chainPtr)
+{
+    Class *clsPtr = chainPtr->sharedClass;
+    Object *oPtr = chainPtr->object;
+
+    ReleaseCallChain(chainPtr);
+    if (clsPtr != NULL) {
+	LetGoRecord(clsPtr);
+    } else {
+	LetGoRecord(oPtr);
+    }
+}
+
 void
 AttachChainToName(Tcl_Obj *nameObj, CallChain *chainPtr)
 {
@@ -94,8 +125,7 @@ AttachChainToName(Tcl_Obj *nameObj, CallChain *chainPtr)
      * exist before the value takes a type that cannot regenerate it.
      */
 
-    chainPtr->refCount++;
-    HoldRecord(chainPtr->object);
+    TakeNameReference(chainPtr);
     (void) TclGetString(nameObj);
     TclFreeIntRep(nameObj);
     nameObj->internalRep.twoPtrValue.ptr1 = chainPtr;
@@ -107,12 +137,10 @@ static void
 FreeMethodNameRep(Tcl_Obj *objPtr)
 {
     CallChain *chainPtr = (CallChain *) objPtr->internalRep.twoPtrValue.ptr1;
-    Object *oPtr = chainPtr->object;
 
     objPtr->internalRep.twoPtrValue.ptr1 = NULL;
     objPtr->typePtr = NULL;
-    ReleaseCallChain(chainPtr);
-    LetGoRecord(oPtr);
+    DropNameReference(chainPtr);
 }
 
 static void
@@ -120,11 +148,97 @@ DupMethodNameRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
 {
     CallChain *chainPtr = (CallChain *) srcPtr->internalRep.twoPtrValue.ptr1;
 
-    chainPtr->refCount++;
-    HoldRecord(chainPtr->object);
+    TakeNameReference(chainPtr);
     dupPtr->internalRep.twoPtrValue.ptr1 = chainPtr;
     dupPtr->internalRep.twoPtrValue.ptr2 = NULL;
     dupPtr->typePtr = &veskMethodNameType;
+}
+
+/*
+ * Chain caches. A plain object (no methods, exports or unexports, mixins or
+ * filters of its own) calls exactly the chains every plain instance of its
+ * class calls, so those are cached once, in the class. An object keeps
+ * caches of its own only while it has something of its own; each change of
+ * that kind advances its epoch, which makes every chain got for the object
+ * before the change stale, so no call still running can give a chain back
+ * into a table that the change released (see GiveChainBack in objcmd.cpp).
+ */
+
+Tcl_HashTable **
+ObjectChainCache(Object *oPtr, int flags)
+{
+    ChainCaches *cachesPtr = (oPtr->flags & OBJ_OWN_CHAINS)
+	    ? &oPtr->extrasPtr->chainCaches : &oPtr->selfClass->chainCaches;
+
+    return &cachesPtr->tables[flags & CHAIN_PUBLIC];
+}
+
+/*
+ * Releases the chains of both tables and the tables; the pair itself stays
+ * (empty) with its owner.
+ */
+
+void
+ReleaseChainCaches(ChainCaches *cachesPtr)
+{
+    for (Tcl_HashTable *&tablePtr : cachesPtr->tables) {
+	Tcl_HashTable *doomedPtr = tablePtr;
+	Tcl_HashSearch search;
+
+	if (doomedPtr == NULL) {
+	    continue;
+	}
+	tablePtr = NULL;
+	for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(doomedPtr, &search);
+		hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
+	    CallChain *chainPtr = (CallChain *) Tcl_GetHashValue(hPtr);
+
+	    if (chainPtr != NULL) {
+		ReleaseCallChain(chainPtr);
+	    }
+	}
+	Tcl_DeleteHashTable(doomedPtr);
+	VeskFree(doomedPtr);
+    }
+}
+
+static bool
+HasOwnDefinitions(Object *oPtr)
+{
+    return oPtr->methods->numEntries != 0 || oPtr->numMixins != 0
+	    || oPtr->numFilters != 0;
+}
+
+/*
+ * A dying object keeps no chain caches of its own (its teardown releases
+ * them, and it caches nothing).
+ */
+
+void
+SyncObjectChainCaches(Object *oPtr)
+{
+    if (HasOwnDefinitions(oPtr) && !(oPtr->flags & OBJ_DYING)) {
+	if (!(oPtr->flags & OBJ_OWN_CHAINS)) {
+	    (void) ObjectExtrasOf(oPtr);
+	    oPtr->flags |= OBJ_OWN_CHAINS;
+	}
+    } else if (oPtr->flags & OBJ_OWN_CHAINS) {
+	ReleaseChainCaches(&oPtr->extrasPtr->chainCaches);
+	oPtr->flags &= ~OBJ_OWN_CHAINS;
+    }
+}
+
+/*
+ * Every change to an object's own definitions (and of the class of an
+ * object that is not a class) goes through here: its chains go stale, and
+ * it gets or drops caches of its own.
+ */
+
+void
+AdvanceObjectEpoch(Object *oPtr)
+{
+    oPtr->epoch++;
+    SyncObjectChainCaches(oPtr);
 }
 
 /*
@@ -553,9 +667,13 @@ CopyRunningChain(CallChain *chainPtr)
  * outer call of the same name reserved, for the chain to fill when the call
  * has ended (see GiveChainBack in objcmd.cpp); NULL when there is none, and
  * the give-back then makes the entry, and the table, itself: a call that
- * destroys its object (as every "destroy" does) makes neither. A null
- * cachePtrPtr means no caching, and a dying object caches nothing (its
- * teardown releases its tables).
+ * destroys its object (as every "destroy" does) makes neither. The table
+ * looked in is the native caller's *cachePtrPtr (none when that is NULL),
+ * or, for the object's own commands (a null cachePtrPtr), the one that
+ * ObjectChainCache chooses; a dying object caches nothing (its teardown
+ * releases its tables). Only callers that cache pass a slot; no table is
+ * looked in for the others (constructors, destructors, the description of
+ * a chain).
  */
 
 CallChain *
@@ -567,11 +685,6 @@ GetCallChain(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
     Tcl_HashEntry *hPtr = NULL;
     CallChain *chainPtr;
 
-    /*
-     * Only a caller that caches (the object command) receives a slot.
-     */
-
-    assert(cachePtrPtr == NULL || slotPtrPtr != NULL);
     if (slotPtrPtr != NULL) {
 	*slotPtrPtr = NULL;
     }
@@ -596,6 +709,9 @@ GetCallChain(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
 	    }
 	}
 
+	if (cachePtrPtr == NULL && slotPtrPtr != NULL) {
+	    cachePtrPtr = ObjectChainCache(oPtr, flags);
+	}
 	if (cachePtrPtr != NULL && *cachePtrPtr != NULL) {
 	    hPtr = Tcl_FindHashEntry(*cachePtrPtr, (char *) nameObj);
 	    chainPtr = (hPtr != NULL)
@@ -638,6 +754,9 @@ GetCallChain(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
     chainPtr->globalEpoch = fPtr->epoch;
     chainPtr->objectEpoch = oPtr->epoch;
     chainPtr->flags = flags & CHAIN_KEPT_FLAGS;
+    if (caching && !(oPtr->flags & OBJ_OWN_CHAINS)) {
+	chainPtr->sharedClass = oPtr->selfClass;
+    }
     chainPtr->refCount = 1;
     chainPtr->skip = 2;
     chainPtr->entries = chainPtr->staticEntries;

@@ -38,8 +38,8 @@ PublicObjectNRCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 {
     Object *oPtr = (Object *) clientData;
 
-    return NRObjectCmdCore(oPtr, interp, objc, objv, CHAIN_PUBLIC,
-	    &oPtr->publicChainCache, NULL);
+    return NRObjectCmdCore(oPtr, interp, objc, objv, CHAIN_PUBLIC, NULL,
+	    NULL);
 }
 
 int
@@ -48,8 +48,7 @@ PrivateObjectNRCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 {
     Object *oPtr = (Object *) clientData;
 
-    return NRObjectCmdCore(oPtr, interp, objc, objv, 0,
-	    &oPtr->privateChainCache, NULL);
+    return NRObjectCmdCore(oPtr, interp, objc, objv, 0, NULL, NULL);
 }
 
 int
@@ -98,32 +97,47 @@ NRInvokeFromClass(Tcl_Interp *interp, CallChain *chainPtr, Class *startCls,
 
 /*
  * Gives the caller's reference to the chain back after a call. An "unknown"
- * chain and one built while a filter ran are never cached, and nothing of a
- * destroyed object's caches may be touched (its teardown releases them).
- * Otherwise the chain fills its cache entry: the one found when the chain
- * was got, or, for a chain that had none, one made now (with the table, on
- * the object's first chain worth caching); and the name value gets a
- * reference of its own. When a nested call of the same name has filled the
- * entry already, this reference is simply dropped. A chain that came from
- * the name value itself (cachePtrPtr and slotPtr NULL) is in place.
+ * chain and one built while a filter ran are never cached, nothing of a
+ * destroyed object's caches or a dismantled class's may be touched (their
+ * teardowns release them), and a chain that the call's own doings made
+ * stale is simply dropped: the change that made it stale may have released
+ * the very table its entry was in. Otherwise the chain fills its cache
+ * entry: the one found when the chain was got, or, for a chain that had
+ * none (slotPtr NULL), one made now in the native caller's table when it has
+ * one, or in the object's cache (ObjectChainCache, which makes the table at
+ * its first chain worth caching); and the name value gets a reference of its
+ * own. When a nested call of the same name has filled the entry already,
+ * this reference is simply dropped. A chain that came from the name value
+ * itself (no slot, no entry to make) is in place, and its caller simply
+ * drops its reference; this procedure is kept out of line so that such a
+ * call, the common one, saves no registers for it.
  */
 
-static void
+[[gnu::noinline]] static void
 GiveChainBack(Object *oPtr, Tcl_Obj *nameObj, CallChain *chainPtr,
 	Tcl_HashEntry *slotPtr, Tcl_HashTable **cachePtrPtr)
 {
-    if ((slotPtr == NULL && cachePtrPtr == NULL)
-	    || (chainPtr->flags & (CHAIN_UNKNOWN | CHAIN_NO_FILTERS))
-	    || (oPtr->flags & OBJ_DYING)) {
+    if ((chainPtr->flags & (CHAIN_UNKNOWN | CHAIN_NO_FILTERS))
+	    || (oPtr->flags & OBJ_DYING)
+	    || !ChainIsCurrent(chainPtr, oPtr, chainPtr->flags)
+	    || (chainPtr->sharedClass != NULL
+		    && (chainPtr->sharedClass->flags & CLS_DYING))) {
 	ReleaseCallChain(chainPtr);
 	return;
     }
     if (slotPtr == NULL) {
 	int isNew;
 
-	if (*cachePtrPtr == NULL) {
-	    *cachePtrPtr = (Tcl_HashTable *) VeskAlloc(sizeof(Tcl_HashTable));
-	    Tcl_InitObjHashTable(*cachePtrPtr);
+	if (cachePtrPtr == NULL) {
+	    cachePtrPtr = ObjectChainCache(oPtr, chainPtr->flags);
+	    if (*cachePtrPtr == NULL) {
+		*cachePtrPtr = (Tcl_HashTable *) VeskAlloc(
+			sizeof(Tcl_HashTable));
+		Tcl_InitObjHashTable(*cachePtrPtr);
+	    }
+	} else if (*cachePtrPtr == NULL) {
+	    ReleaseCallChain(chainPtr);
+	    return;
 	}
 	slotPtr = Tcl_CreateHashEntry(*cachePtrPtr, (char *) nameObj, &isNew);
 	if (isNew) {
@@ -175,7 +189,7 @@ NRObjectCmdCore(Object *oPtr, Tcl_Interp *interp, int objc,
 	chainPtr = GetCallChain(interp, oPtr, nameObj, chainFlags,
 		cachePtrPtr, &slotPtr);
 	givePtr = slotPtr;
-	if (slotPtr == NULL && cachePtrPtr != NULL) {
+	if (slotPtr == NULL) {
 	    givePtr = cachePtrPtr;
 	    finishFlags |= CALL_MAKES_ENTRY;
 	}
@@ -196,10 +210,11 @@ NRObjectCmdCore(Object *oPtr, Tcl_Interp *interp, int objc,
      * it. The run and the hold belong to the callback, which runs however
      * the run ends (also when a coroutine suspended in it is deleted). The
      * name is objv[1], which the caller keeps for the length of the
-     * command; the object is the chain's.
+     * command. A shared chain runs on whichever object the run starts on.
      */
 
     HoldRecord(oPtr);
+    chainPtr->object = oPtr;
     BeginChainRun(chainPtr);
     Tcl_NRAddCallback(interp, FinishObjectCall, chainPtr, nameObj, givePtr,
 	    INT2PTR(finishFlags));
@@ -219,7 +234,9 @@ FinishObjectCall(ClientData data[], Tcl_Interp *, int result)
     oPtr->flags = (oPtr->flags & ~OBJ_IN_FILTER)
 	    | (finishFlags & OBJ_IN_FILTER);
     EndChainRun(chainPtr);
-    if (finishFlags & CALL_MAKES_ENTRY) {
+    if (data[2] == NULL && !(finishFlags & CALL_MAKES_ENTRY)) {
+	ReleaseCallChain(chainPtr);
+    } else if (finishFlags & CALL_MAKES_ENTRY) {
 	GiveChainBack(oPtr, (Tcl_Obj *) data[1], chainPtr, NULL,
 		(Tcl_HashTable **) data[2]);
     } else {
@@ -242,7 +259,8 @@ RunObjectCall(ClientData clientData, Tcl_Interp *interp, int objc,
 
 /*
  * The native entry point: a caller's own cache table (or none) stands in
- * for the object's lazily made ones.
+ * for the object's and its class's. No table is made for the caller, so
+ * the parameter's own slot serves as the table's location.
  */
 
 int
@@ -250,9 +268,7 @@ VeskObjectCmdCore(Object *oPtr, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const *objv, int flags, Tcl_HashTable *cachePtr,
 	Class *startCls)
 {
-    ObjectCall call = {
-	oPtr, flags, (cachePtr != NULL) ? &cachePtr : NULL, startCls
-    };
+    ObjectCall call = { oPtr, flags, &cachePtr, startCls };
 
     return Tcl_NRCallObjProc(interp, RunObjectCall, &call, objc, objv);
 }

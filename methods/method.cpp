@@ -211,7 +211,7 @@ Tcl_NewMethod(Tcl_Interp *, Object *oPtr, Tcl_Obj *nameObj, int flags,
 
     mPtr->declaringObject = oPtr;
     mPtr->declaringClass = NULL;
-    oPtr->epoch++;
+    AdvanceObjectEpoch(oPtr);
     return mPtr;
 }
 

@@ -5,8 +5,10 @@
 # extension built with pkg-config against the installed header and stub
 # library, the installed manual pages read with man (their examples run,
 # the C ones compiled), and an install with the default prefix staged
-# under DESTDIR; and the companion package Vesk::util loaded from its
-# installed folder beside the core's.
+# under DESTDIR; and the companion packages Vesk::util and Vesk::tk loaded
+# from their installed folders beside the core's (Vesk::tk, and the tests
+# and manual examples that use Tk, where DISPLAY names an X server: the
+# ctest test runs under xvfb.sh).
 #
 #	install.sh builddir sourcedir
 set -e
@@ -15,16 +17,19 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
-# A clean tclsh: nothing of the caller's environment but PATH and what is
-# named.
-cleantclsh() { env -i PATH="$PATH" "$@" tclsh8.6; }
+# A clean tclsh: nothing of the caller's environment but PATH, the X
+# display and what is named.
+cleantclsh() { env -i PATH="$PATH" ${DISPLAY:+DISPLAY=$DISPLAY} "$@" tclsh8.6; }
 
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 pkgdir=$prefix/lib/tcltk/vesk0.1
 utildir=$prefix/lib/tcltk/veskutil0.1
+tkdir=$prefix/lib/tcltk/vesktk0.1
 for f in "$pkgdir/libvesk0.1.so" "$pkgdir/pkgIndex.tcl" \
 	"$utildir/libveskutil0.1.so" "$utildir/util.tcl" "$utildir/pkgIndex.tcl" \
+	"$tkdir/libvesktk0.1.so" "$tkdir/tk.tcl" "$tkdir/delegate.tcl" \
+	"$tkdir/pkgIndex.tcl" \
 	"$prefix/include/vesk/vesk.h" "$prefix/include/vesk/veskInt.h" \
 	"$prefix/lib/libveskstub.a" "$prefix/lib/pkgconfig/vesk.pc"; do
     [ -f "$f" ] || fail "not installed: $f"
@@ -42,7 +47,8 @@ hello"
 # The suite's entry point, run against the installed copy alone from a
 # folder of its own (tcltest writes its scratch files there).
 mkdir "$tmp/suite"
-(cd "$tmp/suite" && env -i PATH="$PATH" TCLLIBPATH="$prefix/lib/tcltk" \
+(cd "$tmp/suite" && env -i PATH="$PATH" ${DISPLAY:+DISPLAY=$DISPLAY} \
+	TCLLIBPATH="$prefix/lib/tcltk" \
 	tclsh8.6 "$src/tests/all.tcl" >"$tmp/suite.out" 2>&1) ||
     { cat "$tmp/suite.out"; fail "tests/all.tcl failed on the install"; }
 grep -q "^Vesk 0.1 from $pkgdir\$" "$tmp/suite.out" ||
@@ -60,6 +66,24 @@ load $utildir/libveskutil0.1.so Veskutil; source $utildir/util.tcl
 -a 2
 3"
 [ "$got" = "$want" ] || fail "package require Vesk::util from the install gave: $got"
+
+# The megawidget package, from the installed copy, at work.
+if [ -n "$DISPLAY" ]; then
+    got=$(echo 'puts [package require Vesk::tk]; puts [package ifneeded Vesk::tk 0.1]
+	::ka::tk::widgetclass create Pair {
+	    component left {label $win.l -text L}
+	    delegate option -text to left
+	}
+	Pair .p -text hi; puts "[winfo class .p] [.p cget -text]"; destroy .p
+	puts [info commands ::.p*]; exit' |
+	cleantclsh TCLLIBPATH="$prefix/lib/tcltk")
+    want="0.1
+load $tkdir/libvesktk0.1.so Vesktk; source $tkdir/tk.tcl
+Pair hi"
+    [ "$got" = "$want" ] || fail "package require Vesk::tk from the install gave: $got"
+else
+    echo "install: no DISPLAY: Vesk::tk and the Tk examples are not checked"
+fi
 
 # The example client, built with pkg-config and nothing else, runs the
 # client example program with the output it is documented to give.
@@ -89,6 +113,8 @@ for page in "$src"/doc/man/*.n "$src"/doc/man/*.3; do
 	fail "man -l $name failed"
     [ -s "$tmp/page.err" ] && fail "man -l $name: $(cat "$tmp/page.err")"
     grep -q '^DESCRIPTION' "$tmp/page" || fail "man -l $name rendered no DESCRIPTION"
+    # The megawidgets' examples need an X server.
+    [ "$name" = ka_tk.n ] && [ -z "$DISPLAY" ] && continue
     mkdir "$tmp/ex.$name"
     cleantclsh TCLLIBPATH="$prefix/lib/tcltk" PKG_CONFIG_PATH="$PKG_CONFIG_PATH" \
 	    <<TCL || fail "the examples of $name do not hold on the install"
@@ -104,7 +130,7 @@ done
 # rather than the staging folder.
 default=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 DESTDIR=$tmp/stage cmake --install "$build" >/dev/null
-for folder in vesk0.1 veskutil0.1; do
+for folder in vesk0.1 veskutil0.1 vesktk0.1; do
     [ -f "$tmp/stage$default/lib/tcltk/$folder/pkgIndex.tcl" ] ||
 	fail "default install has no $default/lib/tcltk/$folder/pkgIndex.tcl"
 done

@@ -301,12 +301,25 @@ ListWildcardOptions(Tcl_Interp *interp, Object *oPtr,
 	    != TCL_OK) {
 	return TCL_ERROR;
     }
+    /*
+     * Tk's form is told by its first entry, a list of five; in it an entry
+     * of two is a synonym ({-bd -borderwidth}), whose option is listed
+     * under its own name.
+     */
+    int first = 0;
+    bool tkForm = count > 0 && Tcl_ListObjLength(NULL, elements[0], &first)
+	    == TCL_OK && first > 2;
+
     for (int i = 0; i < count; ) {
 	Tcl_Obj *optionObj, *valueObj;
 	int length;
 
-	if (Tcl_ListObjLength(NULL, elements[i], &length) == TCL_OK
-		&& length > 2) {
+	if (tkForm) {
+	    if (Tcl_ListObjLength(NULL, elements[i], &length) != TCL_OK
+		    || length <= 2) {
+		i++;
+		continue;
+	    }
 	    Tcl_ListObjIndex(NULL, elements[i], 0, &optionObj);
 	    Tcl_ListObjIndex(NULL, elements[i], length - 1, &valueObj);
 	    i++;

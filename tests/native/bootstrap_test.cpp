@@ -25,7 +25,8 @@ TEST_F(VeskTest, RootGraphAfterLoad)
     EXPECT_EQ(objectObj->selfClass, classClass);
     EXPECT_EQ(classObj->selfClass, classClass);
     EXPECT_EQ(objectObj->flags, OBJ_IS_ROOT);
-    EXPECT_EQ(classObj->flags, 0);
+    /* The root class hides "new" from itself: a definition of its own. */
+    EXPECT_EQ(classObj->flags, OBJ_OWN_CHAINS);
     EXPECT_EQ(objectObj->serial, 1);
     EXPECT_EQ(classObj->serial, 2);
     EXPECT_EQ(fPtr->objectCounter, 2);

@@ -211,9 +211,39 @@ public:
 	SetClassMixins(clsPtr, (int) mixins.size(), NewClasses(mixins));
 	fPtr->epoch++;
     }
+    /*
+     * An object's own relations are set by the definition command, which
+     * also gives the object chain caches of its own or takes them away.
+     */
+    void DefineSelf(Object *oPtr, const char *what,
+	    const std::vector<Tcl_Obj *> &words) {
+	Tcl_Obj *script = Tcl_NewObj();
+
+	Tcl_IncrRefCount(script);
+	Tcl_ListObjAppendElement(interp, script, Tcl_NewStringObj(
+		"::ka::define", -1));
+	Tcl_ListObjAppendElement(interp, script, FullName(oPtr));
+	Tcl_ListObjAppendElement(interp, script, Tcl_NewStringObj(what, -1));
+	for (Tcl_Obj *word : words) {
+	    Tcl_ListObjAppendElement(interp, script, word);
+	}
+	EXPECT_EQ(Tcl_EvalObjEx(interp, script, 0), TCL_OK)
+		<< Tcl_GetStringResult(interp);
+	Tcl_DecrRefCount(script);
+    }
+    Tcl_Obj *FullName(Object *oPtr) {
+	Tcl_Obj *nameObj = Tcl_NewObj();
+
+	Tcl_GetCommandFullName(interp, oPtr->command, nameObj);
+	return nameObj;
+    }
     void SetMixins(Object *oPtr, const std::vector<Class *> &mixins) {
-	SetObjectMixins(oPtr, (int) mixins.size(), NewClasses(mixins));
-	oPtr->epoch++;
+	std::vector<Tcl_Obj *> words;
+
+	for (Class *clsPtr : mixins) {
+	    words.push_back(FullName(clsPtr->object));
+	}
+	DefineSelf(oPtr, "self.mixin", words);
     }
     void SetFilters(Class *clsPtr, const std::vector<const char *> &names) {
 	FreeNameArray(clsPtr->numFilters, clsPtr->filters);
@@ -222,10 +252,12 @@ public:
 	fPtr->epoch++;
     }
     void SetFilters(Object *oPtr, const std::vector<const char *> &names) {
-	FreeNameArray(oPtr->numFilters, oPtr->filters);
-	oPtr->filters = NewNameArray(names);
-	oPtr->numFilters = (int) names.size();
-	oPtr->epoch++;
+	std::vector<Tcl_Obj *> words;
+
+	for (const char *name : names) {
+	    words.push_back(Tcl_NewStringObj(name, -1));
+	}
+	DefineSelf(oPtr, "self.filter", words);
     }
 
     /*
@@ -268,12 +300,11 @@ public:
 		: Tcl_FindHashEntry(cachePtr, (char *) nameObj);
     }
     CallChain *Cached(Object *oPtr, Tcl_Obj *nameObj, bool viaMy = false) {
-	Tcl_HashEntry *hPtr = CacheEntry(viaMy
-		? oPtr->privateChainCache : oPtr->publicChainCache, nameObj);
+	Tcl_HashEntry *hPtr = CacheEntry(ChainCacheOf(oPtr, viaMy), nameObj);
 	return hPtr == nullptr ? nullptr : (CallChain *) Tcl_GetHashValue(hPtr);
     }
     bool HasCacheEntry(Object *oPtr, Tcl_Obj *nameObj) {
-	return CacheEntry(oPtr->publicChainCache, nameObj) != nullptr;
+	return CacheEntry(ChainCacheOf(oPtr), nameObj) != nullptr;
     }
 
     /*
@@ -768,9 +799,10 @@ TEST_F(ChainTest, WarmChainIsReusedFromTheNameValue)
 TEST_F(ChainTest, EpochChangesMakeCachedChainsStale)
 {
     /*
-     * Two objects of unrelated classes P and Q. A class-level change
+     * Two plain objects of unrelated classes P and Q. A class-level change
      * anywhere makes both objects' chains stale; a per-object change only
-     * that object's.
+     * that object's, whose calls then get chains of its own while its class
+     * keeps the shared one for its other instances.
      */
 
     struct Case {
@@ -792,21 +824,25 @@ TEST_F(ChainTest, EpochChangesMakeCachedChainsStale)
 		t->SetMixins(o1, {t->NewClass(nullptr)});
 	    },
 	    false},
+	{"per-object filter",
+	    [](ChainTest *t, Object *o1, Class *) {
+		t->SetFilters(o1, {"zz"});
+	    },
+	    false},
     };
 
-    Class *P = NewClass("::P");
-    Class *Q = NewClass("::Q");
     Class *Z = NewClass("::Z");
-    Define(P, "m");
-    Define(Q, "m");
 
     int round = 0;
     for (const Case &c : cases) {
 	SCOPED_TRACE(c.what);
-	std::string n1 = "::o1_" + std::to_string(round);
-	std::string n2 = "::o2_" + std::to_string(round++);
-	Object *o1 = NewObject(n1.c_str(), P);
-	Object *o2 = NewObject(n2.c_str(), Q);
+	std::string suffix = std::to_string(round++);
+	Class *P = NewClass(("::P" + suffix).c_str());
+	Class *Q = NewClass(("::Q" + suffix).c_str());
+	Define(P, "m");
+	Define(Q, "m");
+	Object *o1 = NewObject(("::o1_" + suffix).c_str(), P);
+	Object *o2 = NewObject(("::o2_" + suffix).c_str(), Q);
 	Tcl_Obj *m1 = Name("m");
 	Tcl_Obj *m2 = Name("m");
 
@@ -815,56 +851,76 @@ TEST_F(ChainTest, EpochChangesMakeCachedChainsStale)
 	CallChain *old1 = Hold(m1);
 	CallChain *old2 = Hold(m2);
 	ASSERT_TRUE(old1 && old2);
+	EXPECT_EQ(old1->sharedClass, P);
+	EXPECT_EQ(old2->sharedClass, Q);
 
 	c.change(this, o1, Z);
-	EXPECT_EQ(Ran(o1, m1), "P.m");
-	EXPECT_EQ(Ran(o2, m2), "Q.m");
+	EXPECT_EQ(Ran(o1, m1), "P" + suffix + ".m");
+	EXPECT_EQ(Ran(o2, m2), "Q" + suffix + ".m");
 
 	EXPECT_NE(ChainOn(m1), old1);
 	EXPECT_EQ(ChainOn(m2) != old2, c.otherStale);
 	for (auto [o, m] : {std::pair{o1, m1}, std::pair{o2, m2}}) {
 	    CallChain *chainPtr = ChainOn(m);
 	    EXPECT_EQ(chainPtr->globalEpoch, fPtr->epoch);
-	    EXPECT_EQ(chainPtr->objectEpoch, o->epoch);
+	    if ((o->flags & OBJ_OWN_CHAINS)) {
+		EXPECT_EQ(chainPtr->sharedClass, nullptr);
+		EXPECT_EQ(chainPtr->objectEpoch, o->epoch);
+	    } else {
+		EXPECT_EQ(chainPtr->sharedClass, o->selfClass);
+	    }
 	    EXPECT_EQ(Cached(o, m), chainPtr);
 	}
-	EXPECT_EQ(old1->refCount, 1) << "only the test's hold is left";
+	EXPECT_EQ((o1->flags & OBJ_OWN_CHAINS) != 0, !c.otherStale);
+	EXPECT_EQ(o2->flags & OBJ_OWN_CHAINS, 0);
+
+	/*
+	 * After a class-level change only the test holds the old chain; after
+	 * a per-object change P's cache still has it for P's plain instances.
+	 */
+
+	EXPECT_EQ(old1->refCount, c.otherStale ? 1 : 2);
+	EXPECT_EQ(old1 == Cached(NewObject(nullptr, P), m1), !c.otherStale);
     }
 }
 
-TEST_F(ChainTest, ChainOnANameValueServesOnlyItsOwnObject)
+TEST_F(ChainTest, ChainOnANameValueServesThePlainInstancesOfItsClass)
 {
     /*
-     * The value carries o1's chain. A call on another object, or any call
-     * once the chain is stale, drops it from the value before the run; a
-     * current chain of the receiving object is used as it is.
+     * The value carries the chain that o1, a plain instance of K, ran. A
+     * call on any plain instance of K uses it as it is; a call on an object
+     * with definitions of its own, or any call once the chain is stale,
+     * drops it from the value before the run.
      */
 
     struct Case {
 	const char *what;
 	bool callOther;
+	bool otherHasOwn;
 	int stale;		/* 0 current, 1 class-level, 2 o1's own */
 	bool reused;
-	int refsGone;		/* The value's; o1's cache's when stale. */
+	int refsGone;		/* The value's; K's cache's when stale. */
     } cases[] = {
-	{"current chain, same object", false, 0, true, 0},
-	{"current chain, other object", true, 0, false, 1},
-	{"class-level change, other object", true, 1, false, 1},
-	{"own change, same object", false, 2, false, 2},
+	{"current chain, same object", false, false, 0, true, 0},
+	{"current chain, other plain object", true, false, 0, true, 0},
+	{"current chain, other object with its own", true, true, 0, false, 1},
+	{"class-level change, other object", true, false, 1, false, 2},
+	{"own change, same object", false, false, 2, false, 1},
     };
-
-    Class *K = NewClass("::K");
-    Define(K, "m");
 
     int round = 0;
     for (const Case &c : cases) {
 	SCOPED_TRACE(c.what);
-	std::string n1 = "::o1_" + std::to_string(round);
-	std::string n2 = "::o2_" + std::to_string(round++);
-	Object *o1 = NewObject(n1.c_str(), K);
-	Object *o2 = NewObject(n2.c_str(), K);
+	std::string suffix = std::to_string(round++);
+	Class *K = NewClass(("::K" + suffix).c_str());
+	Define(K, "m");
+	Object *o1 = NewObject(("::o1_" + suffix).c_str(), K);
+	Object *o2 = NewObject(("::o2_" + suffix).c_str(), K);
 	Tcl_Obj *m = Name("m");
 
+	if (c.otherHasOwn) {
+	    Define(o2, "own");
+	}
 	Ran(o1, m);
 	CallChain *chainPtr = Hold(m);
 	ASSERT_NE(chainPtr, nullptr);
@@ -882,34 +938,51 @@ TEST_F(ChainTest, ChainOnANameValueServesOnlyItsOwnObject)
 	EXPECT_EQ(runs[0].chain == chainPtr, c.reused);
 	EXPECT_EQ(runs[0].chainOnName, c.reused ? chainPtr : nullptr);
 	EXPECT_EQ(chainPtr->refCount, refsBefore - c.refsGone);
-	EXPECT_EQ(ChainOn(m)->object, target);
+	EXPECT_EQ(ChainOn(m)->sharedClass,
+		(target->flags & OBJ_OWN_CHAINS) ? nullptr : K);
     }
 }
 
 TEST_F(ChainTest, ChainOfADeletedObjectIsNeverReused)
 {
     /*
-     * The value outlives the object its chain was built for. The serial is
-     * read from the chain, never from the dead record, and the next
+     * The value outlives the object its chain was built for. An object
+     * with definitions of its own gets chains of its own: the serial is
+     * read from the chain, never from the dead record, and the next such
      * object (which may even get the same address) builds its own chain.
+     * The chain of a plain instance is its class's and serves the next
+     * plain instance.
      */
 
-    Class *K = NewClass("::K");
-    Define(K, "m");
-    Object *o1 = NewObject("::o1", K);
-    Tcl_Obj *m = Name("m");
+    for (bool own : {true, false}) {
+	SCOPED_TRACE(own ? "objects with their own" : "plain objects");
+	std::string suffix = own ? "own" : "plain";
+	Class *K = NewClass(("::K" + suffix).c_str());
+	Define(K, "m");
+	Object *o1 = NewObject("::o1", K);
+	Tcl_Obj *m = Name("m");
 
-    Ran(o1, m);
-    CallChain *chainPtr = Hold(m);
-    ASSERT_NE(chainPtr, nullptr);
-    int deadSerial = o1->serial;
-    Eval("rename ::o1 {}");
+	if (own) {
+	    Define(o1, "own");
+	}
+	Ran(o1, m);
+	CallChain *chainPtr = Hold(m);
+	ASSERT_NE(chainPtr, nullptr);
+	int deadSerial = o1->serial;
+	Eval("rename ::o1 {}");
 
-    Object *o2 = NewObject("::o2", K);
-    EXPECT_EQ(Ran(o2, m), "K.m");
-    EXPECT_NE(runs[0].chain, chainPtr);
-    EXPECT_EQ(chainPtr->objectSerial, deadSerial);
-    EXPECT_EQ(ChainOn(m)->objectSerial, o2->serial);
+	Object *o2 = NewObject("::o2", K);
+	if (own) {
+	    Define(o2, "own");
+	}
+	EXPECT_EQ(Ran(o2, m), "K" + suffix + ".m");
+	EXPECT_EQ(runs[0].chain == chainPtr, !own);
+	if (own) {
+	    EXPECT_EQ(chainPtr->objectSerial, deadSerial);
+	    EXPECT_EQ(ChainOn(m)->objectSerial, o2->serial);
+	}
+	Eval("rename ::o2 {}");
+    }
 }
 
 TEST_F(ChainTest, ChainOnANameValueIsNotTakenAcrossInterpreters)
@@ -1075,14 +1148,16 @@ TEST_F(ChainTest, ChainOfADeletedInterpreterIsNeverReused)
 {
     /*
      * A name value keeps the chain it carries after the interpreter whose
-     * object the chain was built for is deleted. An interpreter set up the
-     * same way afterwards has an object with the same serial and the same
-     * epochs; it must build its own chain, never take the old one (whose
-     * methods are gone), even if its object got the old one's address.
+     * class's plain instances ran it is deleted. An interpreter set up the
+     * same way afterwards has a class and an object with the same serials
+     * and the same epochs; it must build its own chain, never take the old
+     * one (whose methods are gone), even if its class got the old one's
+     * address.
      */
 
     Tcl_Obj *m = Name("m");
     Object *objects[2];
+    Class *classes[2];
 
     for (int round = 0; round < 2; round++) {
 	SCOPED_TRACE(round);
@@ -1106,12 +1181,69 @@ TEST_F(ChainTest, ChainOfADeletedInterpreterIsNeverReused)
 	ASSERT_EQ(runs.size(), 1u);
 	EXPECT_EQ(runs[0].object, objects[round]);
 	ASSERT_NE(ChainOn(m), nullptr);
-	EXPECT_EQ(ChainOn(m)->object, objects[round]);
+	classes[round] = k->asClass;
+	EXPECT_EQ(ChainOn(m)->sharedClass, classes[round]);
 	Tcl_DeleteInterp(other);
 
-	/* Read after the interpreter is gone: the record must still be. */
-	EXPECT_EQ(ChainOn(m)->object->serial, ChainOn(m)->objectSerial);
+	/*
+	 * Read after the interpreter is gone: the class record of the plain
+	 * instance's chain must still be, dismantled.
+	 */
+
+	EXPECT_EQ(ChainOn(m)->sharedClass->flags & CLS_DYING, CLS_DYING);
     }
-    EXPECT_NE(objects[0], objects[1])
-	    << "the value's chain keeps the first record allocated";
+    EXPECT_NE(classes[0], classes[1])
+	    << "the value's chain keeps the first class record allocated";
+}
+
+TEST_F(ChainTest, PlainInstancesKeepNoChainCacheOfTheirOwn)
+{
+    /*
+     * Constructors with "my variable", public calls and calls through "my"
+     * on plain instances leave their chains in the class, none in the
+     * objects; an object gets caches of its own with its first definition
+     * of its own and gives their tables up with its last.
+     */
+
+    Eval("::ka::class create ::K {"
+	    " constructor {} {my variable x y; set x 1; set y 2};"
+	    " method m {} {my helper};"
+	    " method helper {} {my variable x; return $x}}");
+    Eval("::K create ::k1; ::K create ::k2; ::k1 m; ::k2 m; ::k1 m");
+    Object *k1 = ObjectNamed("::k1");
+    Object *k2 = ObjectNamed("::k2");
+    Class *K = ObjectNamed("::K")->asClass;
+    Tcl_Obj *m = Name("m");
+
+    for (Object *o : {k1, k2}) {
+	EXPECT_EQ(o->extrasPtr, nullptr);
+	EXPECT_EQ(o->flags & OBJ_OWN_CHAINS, 0);
+    }
+    for (const char *name : {"helper", "variable"}) {
+	CallChain *chainPtr = Cached(k1, Name(name), true);
+	ASSERT_NE(chainPtr, nullptr) << name;
+	EXPECT_EQ(chainPtr->sharedClass, K) << name;
+    }
+    CallChain *shared = Cached(k1, m);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->sharedClass, K);
+    EXPECT_EQ(Cached(k2, m), shared);
+
+    Eval("::ka::define ::k1 self.method own {} {return own}; ::k1 m");
+    ASSERT_NE(k1->extrasPtr, nullptr);
+    EXPECT_EQ(k1->flags & OBJ_OWN_CHAINS, OBJ_OWN_CHAINS);
+    CallChain *own = Cached(k1, m);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, shared);
+    EXPECT_EQ(own->sharedClass, nullptr);
+    EXPECT_EQ(Cached(k2, m), shared);
+
+    Eval("::ka::define ::k1 self.method own {} {}");
+    EXPECT_EQ(k1->flags & OBJ_OWN_CHAINS, 0);
+    for (Tcl_HashTable *tablePtr : k1->extrasPtr->chainCaches.tables) {
+	EXPECT_EQ(tablePtr, nullptr);
+    }
+    EXPECT_EQ(Call(k1, m), TCL_OK) << Tcl_GetStringResult(interp);
+    EXPECT_EQ(ChainOn(m), shared);
+    Eval("::K destroy");
 }

@@ -130,21 +130,25 @@ protected:
     }
 
     /*
-     * Gives the object its own filter names (each value holds a reference
-     * that the object's teardown drops).
+     * Gives the object its own filter names through the definition command,
+     * which also gives it chain caches of its own.
      */
 
     void
     SetObjectFilters(Object *oPtr, std::vector<const char *> names)
     {
-	oPtr->filters = (Tcl_Obj **) VeskAlloc(
-		names.size() * sizeof(Tcl_Obj *));
-	for (size_t i = 0; i < names.size(); i++) {
-	    oPtr->filters[i] = Tcl_NewStringObj(names[i], -1);
-	    Tcl_IncrRefCount(oPtr->filters[i]);
+	Tcl_Obj *nameObj = Tcl_NewObj();
+	std::string script = "::ka::define ";
+
+	Tcl_IncrRefCount(nameObj);
+	Tcl_GetCommandFullName(interp, oPtr->command, nameObj);
+	script += Tcl_GetString(nameObj);
+	Tcl_DecrRefCount(nameObj);
+	script += " self.filter";
+	for (const char *name : names) {
+	    script += std::string(" ") + name;
 	}
-	oPtr->numFilters = (int) names.size();
-	oPtr->epoch++;
+	Eval(script);
     }
 
     /*
@@ -243,7 +247,7 @@ TEST_F(DispatchTest, NoImplementationAndNoUnknown)
      */
 
     bool present;
-    Cached(oPtr->publicChainCache, "no such", &present);
+    Cached(ChainCacheOf(oPtr), "no such", &present);
     EXPECT_FALSE(present);
     EXPECT_EQ(OnName(name), nullptr);
 
@@ -292,7 +296,7 @@ TEST_F(DispatchTest, CompletionCodesPassThroughAndChainIsKept)
 	code = c;
 	EXPECT_EQ(CallCommandProc(oPtr, {cmd, name}), c);
 	EXPECT_EQ(Result(), std::to_string(c));
-	CallChain *chainPtr = Cached(oPtr->publicChainCache, "m");
+	CallChain *chainPtr = Cached(ChainCacheOf(oPtr), "m");
 	ASSERT_NE(chainPtr, nullptr) << c;
 	EXPECT_EQ(OnName(name), chainPtr);
 	EXPECT_EQ(chainPtr->index, 0);
@@ -357,7 +361,7 @@ TEST_F(DispatchTest, ChainIsReusedAndEachObjectGetsItsOwn)
 
     ASSERT_EQ(Call({firstCmd, name}), TCL_OK);
     CallChain *firstChain = log.back().context;
-    EXPECT_EQ(Cached(first->publicChainCache, "m"), firstChain);
+    EXPECT_EQ(Cached(ChainCacheOf(first), "m"), firstChain);
     EXPECT_EQ(OnName(name), firstChain);
     EXPECT_EQ(firstChain->refCount, 2);	/* cache entry and name value */
 
@@ -375,7 +379,7 @@ TEST_F(DispatchTest, ChainIsReusedAndEachObjectGetsItsOwn)
     CallChain *secondChain = log.back().context;
     EXPECT_NE(secondChain, firstChain);
     EXPECT_EQ(OnName(name), secondChain);
-    EXPECT_EQ(Cached(second->publicChainCache, "m"), secondChain);
+    EXPECT_EQ(Cached(ChainCacheOf(second), "m"), secondChain);
     EXPECT_EQ(firstChain->refCount, 1);
 
     ASSERT_EQ(Call({firstCmd, name}), TCL_OK);
@@ -402,7 +406,7 @@ TEST_F(DispatchTest, PublicAndPrivateCommandsUseTheirOwnCaches)
     EXPECT_EQ(Trace(), "unknown@0");
     EXPECT_TRUE(log.back().chainFlags & CHAIN_UNKNOWN);
     bool present;
-    Cached(oPtr->publicChainCache, "hidden", &present);
+    Cached(ChainCacheOf(oPtr), "hidden", &present);
     EXPECT_FALSE(present);
     EXPECT_EQ(OnName(name), nullptr);
 
@@ -410,7 +414,7 @@ TEST_F(DispatchTest, PublicAndPrivateCommandsUseTheirOwnCaches)
 	    + oPtr->namespacePtr->fullName + " {my hidden}";
     EXPECT_EQ(Eval(script), "hidden");
     EXPECT_EQ(Trace(), "unknown@0 hidden@0");
-    CallChain *chainPtr = Cached(oPtr->privateChainCache, "hidden");
+    CallChain *chainPtr = Cached(ChainCacheOf(oPtr, true), "hidden");
     ASSERT_NE(chainPtr, nullptr);
     EXPECT_EQ(chainPtr, log.back().context);
     EXPECT_EQ(chainPtr->flags, 0);
@@ -432,14 +436,14 @@ TEST_F(DispatchTest, UnknownChainIsNeverCached)
      */
 
     ASSERT_EQ(Call({cmd, name}), TCL_OK);
-    ASSERT_NE(Cached(oPtr->publicChainCache, "m"), nullptr);
+    ASSERT_NE(Cached(ChainCacheOf(oPtr), "m"), nullptr);
     VESK_FN(Tcl_NewMethod)(interp, oPtr, name, 1, nullptr, nullptr);
 
     for (int round = 0; round < 2; round++) {
 	ASSERT_EQ(Call({cmd, name}), TCL_OK);
 	EXPECT_TRUE(log.back().chainFlags & CHAIN_UNKNOWN);
 	bool present;
-	EXPECT_EQ(Cached(oPtr->publicChainCache, "m", &present), nullptr);
+	EXPECT_EQ(Cached(ChainCacheOf(oPtr), "m", &present), nullptr);
 	EXPECT_TRUE(present);
 	EXPECT_EQ(OnName(name), nullptr);
     }
@@ -538,15 +542,15 @@ TEST_F(DispatchTest, StartClassRunsFromThatClassesEntry)
 
     Eval(std::string("namespace eval ") + classObj->namespacePtr->fullName
 	    + " {my m}");
-    ASSERT_NE(classObj->privateChainCache, nullptr);
+    ASSERT_NE(ChainCacheOf(classObj, true), nullptr);
     for (const auto &c : cases) {
 	log.clear();
 	Class *start = c.rootClass ? fPtr->objectClass : fPtr->classClass;
 	ASSERT_EQ(core(classObj, interp, 2, words, 0,
-		classObj->privateChainCache, start), TCL_OK) << Result();
+		ChainCacheOf(classObj, true), start), TCL_OK) << Result();
 	EXPECT_EQ(Trace(), c.trace);
 	EXPECT_EQ(log[0].context->index, 0);
-	EXPECT_EQ(Cached(classObj->privateChainCache, "m"), log[0].context);
+	EXPECT_EQ(Cached(ChainCacheOf(classObj, true), "m"), log[0].context);
     }
 
     /*
@@ -556,7 +560,7 @@ TEST_F(DispatchTest, StartClassRunsFromThatClassesEntry)
     log.clear();
     Tcl_Obj *own[] = { words[0], Held("ownOnly") };
     DefineOn(classObj, "ownOnly", "ownOnly");
-    EXPECT_EQ(core(classObj, interp, 2, own, 0, classObj->privateChainCache,
+    EXPECT_EQ(core(classObj, interp, 2, own, 0, ChainCacheOf(classObj, true),
 	    fPtr->classClass), TCL_ERROR);
     EXPECT_EQ(Result(), "no valid method implementation");
     EXPECT_EQ(ErrorCode(), "VESK LOOKUP METHOD ownOnly");
@@ -588,7 +592,7 @@ TEST_F(DispatchTest, StartClassRunHoldsTheChainsMethods)
 
     Tcl_Obj *words[] = { NameOf(oPtr), Held("m") };
     EXPECT_EQ(VESK_FN(VeskObjectCmdCore)(oPtr, interp, 2, words, CHAIN_PUBLIC,
-	    oPtr->publicChainCache, fPtr->objectClass), TCL_OK);
+	    ChainCacheOf(oPtr), fPtr->objectClass), TCL_OK);
     EXPECT_EQ(Trace(), "root@1");
     EXPECT_EQ(deletionsDuringRun, 0);
     EXPECT_EQ(ownData->deletions, 1);
@@ -606,7 +610,7 @@ TEST_F(DispatchTest, NativeCallerWithoutCacheGetsNoCaching)
 		NULL, NULL), TCL_OK);
     }
     EXPECT_EQ(Trace(), "own@0 own@0");
-    EXPECT_EQ(oPtr->privateChainCache, nullptr);
+    EXPECT_EQ(ChainCacheOf(oPtr, true), nullptr);
     EXPECT_EQ(words[1]->typePtr, nullptr) << "no chain is left on the name";
 }
 

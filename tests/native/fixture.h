@@ -37,6 +37,21 @@ VeskFunction(const char *name)
 
 #define VESK_FN(name) (VeskFunction<decltype(name)>(#name))
 
+/*
+ * The chain cache that calls through an object's public command (or its
+ * "my") use: the object's own while it has definitions of its own, else
+ * its class's, shared by the class's plain instances.
+ */
+
+inline Tcl_HashTable *
+ChainCacheOf(Object *oPtr, bool viaMy = false)
+{
+    ChainCaches *cachesPtr = (oPtr->flags & OBJ_OWN_CHAINS)
+	    ? &oPtr->extrasPtr->chainCaches : &oPtr->selfClass->chainCaches;
+
+    return cachesPtr->tables[viaMy ? 0 : CHAIN_PUBLIC];
+}
+
 class VeskTest : public ::testing::Test {
 protected:
     Tcl_Interp *interp = nullptr;

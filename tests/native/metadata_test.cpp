@@ -110,7 +110,10 @@ protected:
     }
 
     Tcl_HashTable *Table(Object *oPtr) {
-	return IsClass() ? oPtr->asClass->metadata : oPtr->metadata;
+	if (IsClass()) {
+	    return oPtr->asClass->metadata;
+	}
+	return oPtr->extrasPtr == nullptr ? nullptr : oPtr->extrasPtr->metadata;
     }
     ClientData Get(Object *oPtr, const MetadataType *typePtr) {
 	return IsClass()
@@ -145,7 +148,8 @@ TEST_P(MetadataTest, NoTableUntilFirstValue)
 
     /* The other side of an object that is a class has a table of its own. */
     if (IsClass()) {
-	EXPECT_EQ(owner->metadata, nullptr);
+	EXPECT_TRUE(owner->extrasPtr == nullptr
+		|| owner->extrasPtr->metadata == nullptr);
     } else {
 	EXPECT_EQ(VESK_FN(Tcl_ClassGetMetadata)(fPtr->objectClass,
 		&plainKind), nullptr);
