@@ -4,7 +4,8 @@
 #	fixed number of times (group cg, which no run lists), the parent side
 #	that runs it twice under valgrind and takes the difference (the
 #	-callgrind mode, and the report's section for the call, alt, my and
-#	next scenarios), and the per-function profile of -profile n.
+#	next scenarios), and the per-function profile of -profile n. A key
+#	that no system scenario has is looked up among the option rows.
 
 # One fixed-count run for the instruction-count mode: sets the scenario up,
 # warms it, then runs ::BenchBody the given number of times.
@@ -12,6 +13,9 @@ proc ::bench::group.cg {sys} {
     variable opt
     set key $opt(-cg)
     lassign [sysCall $sys scenario $key] setup snippet expect ops
+    if {$snippet eq ""} {
+	lassign [optionScenario $sys $key] setup snippet expect
+    }
     if {$ops eq ""} {
 	set ops 1
     }

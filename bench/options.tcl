@@ -158,6 +158,21 @@ proc ::bench::optionCase {sys key} {
     return {}
 }
 
+# A row as one scenario of its own, for the instruction-count mode: its
+# setup is preceded by those of the rows before it, which it may rely on.
+proc ::bench::optionScenario {sys key} {
+    variable optionRows
+    set setups {}
+    foreach {k label} $optionRows {
+	lassign [optionCase $sys $k] setup snippet expect
+	lappend setups $setup
+	if {$k eq $key} {
+	    return [list [join $setups \n] $snippet $expect]
+	}
+    }
+    return {}
+}
+
 proc ::bench::group.options {sys} {
     variable optionRows
     foreach {key label} $optionRows {

@@ -19,8 +19,9 @@
 #	Systems: proc ensemble vesk itcl xotcl snit. Groups: calls depth
 #	methods live stale classdestroy interpdelete memory memory0 memory1
 #	memory10 options megawidgets.
-#	-callgrind prints the instructions per operation of each scenario
-#	(default system vesk) and of its proc equivalent; -profile n adds the
+#	-callgrind prints the instructions per operation of each scenario (a
+#	call scenario or a row of the options group; default system vesk)
+#	and of its proc equivalent; -profile n adds the
 #	n functions that take most of them, for vesk and proc only: the peers
 #	are measured as black boxes.
 #

@@ -71,6 +71,9 @@ FoundationRelease(ClientData clientData, Tcl_Interp *interp)
     Tcl_DecrRefCount(fPtr->unknownName);
     Tcl_DecrRefCount(fPtr->constructorName);
     Tcl_DecrRefCount(fPtr->destructorName);
+    if (fPtr->nrTypes != NULL) {
+	VeskFree(fPtr->nrTypes);
+    }
     VeskFree(fPtr);
 }
 
@@ -220,7 +223,8 @@ Vesk_Init(Tcl_Interp *interp)
 	    nrNextProc, (ClientData) nrNextProc, NULL);
     Tcl_CreateObjCommand(interp, "::ka::Helpers::self", SelfObjCmd, NULL,
 	    NULL);
-    Tcl_CreateObjCommand(interp, "::ka::define", DefineObjCmd, NULL, NULL);
+    Tcl_NRCreateCommand(interp, "::ka::define", DefineObjCmd, NRDefineObjCmd,
+	    NULL, NULL);
     Tcl_CreateObjCommand(interp, "::ka::copy", CopyCmd, NULL, NULL);
 
     InstallInfoEnsembles(interp);

@@ -60,6 +60,8 @@ static const VeskExtStubs extensionStubTable = {
     VeskClassMixins,
     VeskSetClassConstructHook,
     VeskDescribeCallChain,
+    VeskSetMethodTypeNRProc,
+    VeskCallToCompletion,
 };
 
 static const VeskExtStubRecord stubRecord = {

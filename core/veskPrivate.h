@@ -136,6 +136,11 @@ typedef struct Foundation {
     int hookEpoch;		/* Advanced whenever a class's
 				 * construction hook is set or removed
 				 * (core/constructhook.cpp). */
+    struct NRTypeEntry *nrTypes;	/* Clients' method types that run on
+					 * the engine, with their NR call
+					 * procedures (VeskAlloc'd, or NULL;
+					 * dispatch/invoke.cpp). */
+    int numNRTypes;
 } Foundation;
 
 /*
@@ -580,10 +585,6 @@ typedef int (VeskEntryRun)(Tcl_Interp *interp, CallChain *chainPtr,
 VESK_INTERNAL VeskEntryRun NRInvokeEntryAtTailcallPoint;
 VESK_INTERNAL VeskEntryRun NRInvokeEntryAtLearntPoint;
 VESK_INTERNAL VeskEntryRun NRInvokeEntryAsCommand;
-VESK_INTERNAL int	VeskCallToCompletion(VeskMethodCallProc *nrProc,
-			    ClientData clientData, Tcl_Interp *interp,
-			    ObjectContext *context, int objc,
-			    Tcl_Obj *const *objv);
 VESK_INTERNAL int	InvokeChainEntry(Tcl_Interp *interp,
 			    CallChain *chainPtr, int objc,
 			    Tcl_Obj *const *objv);
@@ -627,9 +628,8 @@ VESK_INTERNAL extern const CoreMethodEntry classMethods[];
  * Definitions: define/define.cpp, define/members.cpp, define/relations.cpp.
  */
 
-VESK_INTERNAL int	DefineObjCmd(ClientData clientData,
-			    Tcl_Interp *interp, int objc,
-			    Tcl_Obj *const *objv);
+VESK_INTERNAL Tcl_ObjCmdProc DefineObjCmd;
+VESK_INTERNAL Tcl_ObjCmdProc NRDefineObjCmd;
 
 typedef struct DefineSubcommand {
     const char *name;

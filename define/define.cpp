@@ -1,8 +1,8 @@
 /*
  * define.cpp --
  *
- *	The ::ka::define command, the definition frame it pushes for the
- *	length of its work, VeskGetDefineCmdContext by which the definition
+ *	The ::ka::define command, on the non-recursive engine, the
+ *	definition frame it pushes for the length of its work, VeskGetDefineCmdContext by which the definition
  *	subcommands find the object being defined, the target rule the
  *	subcommands share, the refusal of a class-only subcommand on a plain
  *	object, and the table of the sixteen subcommands that the
@@ -37,47 +37,71 @@ const DefineSubcommand defineSubcommands[] = {
 };
 
 /*
- * Runs the definition script objv[2]. Line numbers count from where the
+ * ::ka::define runs on Tcl's non-recursive engine, as "namespace eval"
+ * does: NRDefineObjCmd pushes the definition frame and a callback that ends
+ * the command, then leaves the script (or the subcommand) to the engine,
+ * so that it may yield from a coroutine and nest as deeply as the
+ * recursion limit allows. The callback pops the frame and lets the object
+ * go; the record is held until then, because the frame names it without
+ * owning it and the script may destroy it (the subcommands refuse to
+ * change it once its destruction has begun). DefineObjCmd, for callers
+ * that call the command's objProc, runs the same to completion.
+ */
+
+static Tcl_NRPostProc FinishDefinitionScript, FinishSubcommand;
+
+/*
+ * Starts the definition script objv[2]. Line numbers count from where the
  * script stands in its source, invokerPtr's word: where it was written as
  * a literal word, of this command or of one that handed it on (the root
  * class's constructor hands on the script of "::ka::class create name
- * script"); otherwise the caller's command frame and its word 2.
+ * script"); otherwise the caller's command frame and its word 2. The
+ * location is read while the script is compiled, before this returns.
  */
 
 static int
-RunDefinitionScript(Tcl_Interp *interp, Tcl_Obj *nameObj, Tcl_Obj *scriptObj,
-	CmdFrame *invokerPtr, int word)
+StartDefinitionScript(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
+	Tcl_Obj *scriptObj, CmdFrame *invokerPtr, int word)
 {
-    int result = TclEvalObjEx(interp, scriptObj, 0, invokerPtr, word);
+    Tcl_NRAddCallback(interp, FinishDefinitionScript, oPtr, nameObj, NULL,
+	    NULL);
+    return TclNREvalObjEx(interp, scriptObj, 0, invokerPtr, word);
+}
 
+static int
+FinishDefinitionScript(ClientData data[], Tcl_Interp *interp, int result)
+{
     if (result == TCL_ERROR) {
-	ShownName name = ShowName(nameObj);
+	ShownName name = ShowName((Tcl_Obj *) data[1]);
 
 	Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
 		"\n    (in definition script for object \"%.*s%s\" line %d)",
 		name.length, name.bytes, name.suffix,
 		Tcl_GetErrorLine(interp)));
     }
+    TclPopStackFrame(interp);
+    LetGoRecord((Object *) data[0]);
     return result;
 }
 
 /*
- * Runs one subcommand: "::ka::define obj sub arg..." becomes "sub arg...",
- * with sub resolved in ::ka::define only (a word that names no subcommand,
- * such as "set", runs as an ordinary command in the definition frame).
+ * Starts one subcommand: "::ka::define obj sub arg..." becomes "sub
+ * arg...", with sub resolved in ::ka::define only (a word that names no
+ * subcommand, such as "set", runs as an ordinary command in the definition
+ * frame).
  *
  * The ensemble-rewrite record is told that the three words "::ka::define
  * obj sub" stand for the one first word the subcommand sees, so that its
  * wrong-number-of-arguments message shows the words the caller wrote. Tcl
  * 8.6 keeps that record through TclInitRewriteEnsemble and
- * TclResetRewriteEnsemble; the reset after the call clears the record when
- * this command started it, so that it never refers to these words once they
- * are gone.
+ * TclResetRewriteEnsemble; the reset once the call has ended clears the
+ * record when this command started it, so that it never refers to these
+ * words once they are gone. The words are one list, held until then.
  */
 
 static int
-RunSubcommand(Tcl_Interp *interp, Tcl_Namespace *defineNsPtr, int objc,
-	Tcl_Obj *const *objv)
+StartSubcommand(Tcl_Interp *interp, Object *oPtr, Tcl_Namespace *defineNsPtr,
+	int objc, Tcl_Obj *const *objv)
 {
     int isRootEnsemble = TclInitRewriteEnsemble(interp, 3, 1, objv);
     Tcl_Command cmd = Tcl_FindCommand(interp, TclGetString(objv[2]),
@@ -98,15 +122,23 @@ RunSubcommand(Tcl_Interp *interp, Tcl_Namespace *defineNsPtr, int objc,
     Tcl_ListObjReplace(NULL, wordsObj, 1, 0, objc - 3, objv + 3);
     Tcl_IncrRefCount(wordsObj);
     Tcl_ListObjGetElements(NULL, wordsObj, &numWords, &words);
-    int result = Tcl_EvalObjv(interp, numWords, words, TCL_EVAL_INVOKE);
-    Tcl_DecrRefCount(wordsObj);
+    Tcl_NRAddCallback(interp, FinishSubcommand, oPtr, wordsObj,
+	    INT2PTR(isRootEnsemble), NULL);
+    return TclNREvalObjv(interp, numWords, words, TCL_EVAL_INVOKE, NULL);
+}
 
-    TclResetRewriteEnsemble(interp, isRootEnsemble);
+static int
+FinishSubcommand(ClientData data[], Tcl_Interp *interp, int result)
+{
+    Tcl_DecrRefCount((Tcl_Obj *) data[1]);
+    TclResetRewriteEnsemble(interp, PTR2INT(data[2]));
+    TclPopStackFrame(interp);
+    LetGoRecord((Object *) data[0]);
     return result;
 }
 
 int
-DefineObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
+NRDefineObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 {
     if (objc < 3) {
 	Tcl_WrongNumArgs(interp, 1, objv, "objectName arg ?arg ...?");
@@ -119,13 +151,6 @@ DefineObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
 	return TCL_ERROR;
     }
 
-    /*
-     * The frame names the object without owning it, and the script may
-     * destroy it: hold the record until the frame is gone. The subcommands
-     * refuse to change it once its destruction has begun.
-     */
-
-    RecordHold objectHold(oPtr);
     CmdFrame where;
     CmdFrame *invokerPtr = ((Interp *) interp)->cmdFramePtr;
     int word = 2;
@@ -151,17 +176,19 @@ DefineObjCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
     ((CallFrame *) framePtr)->clientData = oPtr;
     ((CallFrame *) framePtr)->objc = objc;
     ((CallFrame *) framePtr)->objv = objv;
-
-    int result;
-
+    HoldRecord(oPtr);
     if (objc == 3) {
-	result = RunDefinitionScript(interp, objv[1], objv[2], invokerPtr,
-		word);
-    } else {
-	result = RunSubcommand(interp, defineNsPtr, objc, objv);
+	return StartDefinitionScript(interp, oPtr, objv[1], objv[2],
+		invokerPtr, word);
     }
-    TclPopStackFrame(interp);
-    return result;
+    return StartSubcommand(interp, oPtr, defineNsPtr, objc, objv);
+}
+
+int
+DefineObjCmd(ClientData clientData, Tcl_Interp *interp, int objc,
+	Tcl_Obj *const *objv)
+{
+    return Tcl_NRCallObjProc(interp, NRDefineObjCmd, clientData, objc, objv);
 }
 
 Object *

@@ -12,9 +12,11 @@
  *
  *	Procedural, forwarded and built-in methods have non-recursive
  *	implementations of their own (a built-in one runs on the engine where
- *	its table row says so); the entry of any other method type calls its callProc,
- *	whose C code cannot be suspended, as with any C command of Tcl that
- *	is not written for the non-recursive engine.
+ *	its table row says so), and so have the clients' method types whose
+ *	NR call procedure the client named (through the extension table); the
+ *	entry of any other method type calls its callProc, whose C code
+ *	cannot be suspended, as with any C command of Tcl that is not written
+ *	for the non-recursive engine.
  */
 
 #include "veskPrivate.h"
@@ -110,8 +112,67 @@ SetEntryFilterMark(CallChain *chainPtr)
 }
 
 /*
- * The non-recursive implementation of a method type of this library, or
- * NULL for a type whose callProc runs to completion.
+ * A client's method type that runs on the engine, and its NR call
+ * procedure, named for one interpreter (extension table). The types are
+ * few, so the Foundation keeps them in a plain array.
+ */
+
+typedef struct NRTypeEntry {
+    const MethodType *type;
+    VeskMethodCallProc *nrProc;
+} NRTypeEntry;
+
+void
+VeskSetMethodTypeNRProc(Tcl_Interp *interp, const MethodType *typePtr,
+	VeskMethodCallProc *nrProc)
+{
+    Foundation *fPtr = GetFoundation(interp);
+    int i = 0;
+
+    while (i < fPtr->numNRTypes && fPtr->nrTypes[i].type != typePtr) {
+	i++;
+    }
+    if (nrProc == NULL) {
+	if (i < fPtr->numNRTypes) {
+	    fPtr->nrTypes[i] = fPtr->nrTypes[--fPtr->numNRTypes];
+	}
+	return;
+    }
+    if (i == fPtr->numNRTypes) {
+	fPtr->nrTypes = (NRTypeEntry *) VeskRealloc(fPtr->nrTypes,
+		(i + 1) * sizeof(NRTypeEntry));
+	fPtr->nrTypes[i].type = typePtr;
+	fPtr->numNRTypes++;
+    }
+    fPtr->nrTypes[i].nrProc = nrProc;
+}
+
+/*
+ * Calls the running entry's method, of a client's type: through the NR call
+ * procedure the client named for the type in the interpreter, else through
+ * its callProc, which runs to completion.
+ */
+
+static int
+InvokeClientMethod(ClientData clientData, Tcl_Interp *interp,
+	ObjectContext *context, int objc, Tcl_Obj *const *objv)
+{
+    const MethodType *typePtr = context->entries[context->index].method->type;
+    Foundation *fPtr = context->foundation;
+
+    for (int i = 0; i < fPtr->numNRTypes; i++) {
+	if (fPtr->nrTypes[i].type == typePtr) {
+	    return fPtr->nrTypes[i].nrProc(clientData, interp, context, objc,
+		    objv);
+	}
+    }
+    return typePtr->callProc(clientData, interp, context, objc, objv);
+}
+
+/*
+ * The procedure that runs a method of the type on the engine: the system's
+ * own types' non-recursive implementations, checked first so that their
+ * calls never look at the clients' registrations, else InvokeClientMethod.
  */
 
 static inline VeskMethodCallProc *
@@ -126,13 +187,13 @@ NRCallProcOf(const MethodType *typePtr)
     if (typePtr == &coreMethodType) {
 	return NRInvokeCoreMethod;
     }
-    return NULL;
+    return InvokeClientMethod;
 }
 
 /*
  * Runs a method type's non-recursive implementation to completion in a
- * nested trampoline: the callProc of the types that have one, for native
- * callers.
+ * nested trampoline: the callProc of the types that have one (the clients'
+ * too, through the extension table), for native callers.
  */
 
 typedef struct NRMethodCall {
@@ -188,13 +249,8 @@ NRInvokeChainEntry(Tcl_Interp *interp, CallChain *chainPtr, int objc,
     }
     SetEntryFilterMark(chainPtr);
 
-    VeskMethodCallProc *nrProc = NRCallProcOf(mPtr->type);
-
-    if (nrProc != NULL) {
-	return nrProc(mPtr->clientData, interp, chainPtr, objc, objv);
-    }
-    return mPtr->type->callProc(mPtr->clientData, interp, chainPtr, objc,
-	    objv);
+    return NRCallProcOf(mPtr->type)(mPtr->clientData, interp, chainPtr,
+	    objc, objv);
 }
 
 /*

@@ -8,7 +8,8 @@
  *	record it expects. Here: the stamps a client compares to tell whether
  *	what it derived from an object's or a class's definitions is still
  *	current, read access to the class graph, construction hooks set per
- *	class, and the description of the call chain a call would run.
+ *	class, the description of the call chain a call would run, and
+ *	method types of clients that run on Tcl's non-recursive engine.
  */
 
 #ifndef VESK_EXT_H
@@ -70,13 +71,27 @@ typedef struct VeskConstructHook {
 } VeskConstructHook;
 
 /*
+ * A method type of a client runs on the non-recursive engine once the
+ * client names its non-recursive call procedure for the interpreter: it
+ * has the callProc's signature, but it may push callbacks
+ * (Tcl_NRAddCallback) and end in Tcl_NREvalObjv (or any other NR call)
+ * instead of running the script to completion, so that what it calls may
+ * yield, tailcall and recurse deeply as it would under a proc. Every call
+ * of a method of the type from a script (and through
+ * Tcl_ObjectContextInvokeNext, in a nested run) then goes through it; the
+ * type's callProc is left to native callers that call it directly, and
+ * the usual one is VeskCallToCompletion of the same procedure. NULL takes
+ * the registration back. The system's own method types keep their own.
+ */
+
+/*
  * The third table: its own header (TCL_STUB_MAGIC, VESK_EXT_STUBS_EPOCH,
  * VESK_EXT_STUBS_REVISION, NULL), then its functions in this order.
  * Entries are only ever appended; the revision counts them.
  */
 
 #define VESK_EXT_STUBS_EPOCH	0
-#define VESK_EXT_STUBS_REVISION	6
+#define VESK_EXT_STUBS_REVISION	8
 
 typedef struct VeskExtStubs {
     VeskStubHeader header;
@@ -92,6 +107,13 @@ typedef struct VeskExtStubs {
 	    const VeskConstructHook *hookPtr);			/* 5 */
     Tcl_Obj *(*veskDescribeCallChain)(Tcl_Interp *interp, Object *oPtr,
 	    Class *clsPtr, Tcl_Obj *nameObj, int isPrivate);	/* 6 */
+    void (*veskSetMethodTypeNRProc)(Tcl_Interp *interp,
+	    const MethodType *typePtr,
+	    VeskMethodCallProc *nrProc);			/* 7 */
+    int (*veskCallToCompletion)(VeskMethodCallProc *nrProc,
+	    ClientData clientData, Tcl_Interp *interp,
+	    ObjectContext *context, int objc,
+	    Tcl_Obj *const *objv);				/* 8 */
 } VeskExtStubs;
 
 /*
@@ -136,6 +158,8 @@ extern const VeskExtStubs *veskExtStubsPtr;
 #define VeskSetClassConstructHook \
 	(veskExtStubsPtr->veskSetClassConstructHook)
 #define VeskDescribeCallChain	(veskExtStubsPtr->veskDescribeCallChain)
+#define VeskSetMethodTypeNRProc	(veskExtStubsPtr->veskSetMethodTypeNRProc)
+#define VeskCallToCompletion	(veskExtStubsPtr->veskCallToCompletion)
 #else
 #define VESK_INTERNAL_EXT extern __attribute__((visibility("hidden")))
 #ifdef __cplusplus
@@ -152,6 +176,13 @@ VESK_INTERNAL_EXT void	VeskSetClassConstructHook(Tcl_Interp *interp,
 VESK_INTERNAL_EXT Tcl_Obj *VeskDescribeCallChain(Tcl_Interp *interp,
 			    Object *oPtr, Class *clsPtr, Tcl_Obj *nameObj,
 			    int isPrivate);
+VESK_INTERNAL_EXT void	VeskSetMethodTypeNRProc(Tcl_Interp *interp,
+			    const MethodType *typePtr,
+			    VeskMethodCallProc *nrProc);
+VESK_INTERNAL_EXT int	VeskCallToCompletion(VeskMethodCallProc *nrProc,
+			    ClientData clientData, Tcl_Interp *interp,
+			    ObjectContext *context, int objc,
+			    Tcl_Obj *const *objv);
 #ifdef __cplusplus
 }
 #endif

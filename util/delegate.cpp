@@ -47,13 +47,21 @@ CloneDelegation(ClientData clientData, ClientData *newPtr)
     return TCL_OK;
 }
 
-Tcl_Obj *
-ComponentCommand(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *componentObj)
+/*
+ * The component's value and the command it names, or NULL with the error.
+ */
+
+static Tcl_Obj *
+FindComponent(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *componentObj,
+	Tcl_Command *commandPtr)
 {
     Tcl_Obj *valueObj = GetObjectVar(interp, oPtr, componentObj);
 
-    if (valueObj != NULL && Tcl_GetCommandFromObj(interp, valueObj) != NULL) {
-	return valueObj;
+    if (valueObj != NULL) {
+	*commandPtr = Tcl_GetCommandFromObj(interp, valueObj);
+	if (*commandPtr != NULL) {
+	    return valueObj;
+	}
     }
 
     ObjRef objName(ObjectName(interp, oPtr));
@@ -75,48 +83,83 @@ ComponentCommand(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *componentObj)
     return NULL;
 }
 
+Tcl_Obj *
+ComponentCommand(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *componentObj)
+{
+    Tcl_Command command;
+
+    return FindComponent(interp, oPtr, componentObj, &command);
+}
+
 /*
- * Calls the component with the given words before the arguments. The
- * command value is held: the call may set the component's variable.
+ * Calls the component with the given words before the arguments, on Tcl's
+ * non-recursive engine: the call ends in TclNREvalObjv, so that what the
+ * component runs may yield, tailcall and recurse as through a forward. It
+ * is handed the command found for the component, which spares it a second
+ * lookup (it looks again if the command is deleted before it runs). The
+ * word array lives on Tcl's stack until the call has completed, and holds
+ * the command value (the call may set the component's variable) and the
+ * list of target words (it may redefine or delete this very method, whose
+ * record owns that list).
  */
 
-static int
-CallDelegate(Tcl_Interp *interp, Object *oPtr, const Delegation *delPtr,
-	int numWords, Tcl_Obj *const *words, int objc, Tcl_Obj *const *objv)
-{
-    ObjRef commandObj(ComponentCommand(interp, oPtr, delPtr->component.get()));
+static Tcl_NRPostProc FinishDelegate;
 
-    if (!commandObj) {
+static int
+NRCallDelegate(Tcl_Interp *interp, Object *oPtr, const Delegation *delPtr,
+	Tcl_Obj *wordsObj, int objc, Tcl_Obj *const *objv)
+{
+    Tcl_Command command;
+    Tcl_Obj *commandObj = FindComponent(interp, oPtr,
+	    delPtr->component.get(), &command);
+
+    if (commandObj == NULL) {
 	return TCL_ERROR;
     }
 
-    Tcl_Obj *small[8];
-    std::vector<Tcl_Obj *> large;
-    int count = 1 + numWords + objc;
-    Tcl_Obj **callv = small;
+    Tcl_Obj **words = NULL;
+    int numWords = 0;
 
-    if (count > 8) {
-	large.resize(count);
-	callv = large.data();
+    if (wordsObj != NULL) {
+	Tcl_ListObjGetElements(NULL, wordsObj, &numWords, &words);
+	Tcl_IncrRefCount(wordsObj);
     }
-    callv[0] = commandObj.get();
+
+    int count = 1 + numWords + objc;
+    Tcl_Obj **callv = (Tcl_Obj **) TclStackAlloc(interp,
+	    count * sizeof(Tcl_Obj *));
+
+    callv[0] = commandObj;
+    Tcl_IncrRefCount(commandObj);
     std::copy(words, words + numWords, callv + 1);
     std::copy(objv, objv + objc, callv + 1 + numWords);
-    return Tcl_EvalObjv(interp, count, callv, 0);
+    Tcl_NRAddCallback(interp, FinishDelegate, callv, wordsObj, NULL, NULL);
+    return TclNREvalObjv(interp, count, callv, 0, (Command *) command);
 }
 
 static int
-DelegatedMethodCall(ClientData clientData, Tcl_Interp *interp,
+FinishDelegate(ClientData data[], Tcl_Interp *interp, int result)
+{
+    Tcl_Obj **callv = (Tcl_Obj **) data[0];
+    Tcl_Obj *wordsObj = (Tcl_Obj *) data[1];
+
+    Tcl_DecrRefCount(callv[0]);
+    TclStackFree(interp, callv);
+    if (wordsObj != NULL) {
+	Tcl_DecrRefCount(wordsObj);
+    }
+    return result;
+}
+
+static int
+NRDelegatedMethodCall(ClientData clientData, Tcl_Interp *interp,
 	ObjectContext *context, int objc, Tcl_Obj *const *objv)
 {
     const Delegation *delPtr = (const Delegation *) clientData;
     int skip = Tcl_ObjectContextSkippedArgs(context);
-    Tcl_Obj **words;
-    int numWords;
 
-    Tcl_ListObjGetElements(NULL, delPtr->words.get(), &numWords, &words);
-    return CallDelegate(interp, Tcl_ObjectContextObject(context), delPtr,
-	    numWords, words, objc - skip, objv + skip);
+    return NRCallDelegate(interp, Tcl_ObjectContextObject(context), delPtr,
+	    delPtr->words.get(), objc - skip, objv + skip);
 }
 
 /*
@@ -126,7 +169,7 @@ DelegatedMethodCall(ClientData clientData, Tcl_Interp *interp,
  */
 
 static int
-DelegatedUnknownCall(ClientData clientData, Tcl_Interp *interp,
+NRDelegatedUnknownCall(ClientData clientData, Tcl_Interp *interp,
 	ObjectContext *context, int objc, Tcl_Obj *const *objv)
 {
     const Delegation *delPtr = (const Delegation *) clientData;
@@ -142,16 +185,63 @@ DelegatedUnknownCall(ClientData clientData, Tcl_Interp *interp,
     if (InList(delPtr->except.get(), Tcl_GetString(objv[index]))) {
 	return Tcl_ObjectContextInvokeNext(interp, context, objc, objv, skip);
     }
-    return CallDelegate(interp, Tcl_ObjectContextObject(context), delPtr,
-	    0, NULL, objc - index, objv + index);
+    return NRCallDelegate(interp, Tcl_ObjectContextObject(context), delPtr,
+	    NULL, objc - index, objv + index);
+}
+
+/*
+ * The types' callProcs, for native callers that call them directly: the
+ * same call, run to completion in a nested trampoline. Calls from scripts
+ * and through Tcl_ObjectContextInvokeNext go to the NR procedures, named
+ * for each interpreter by RegisterDelegationTypes.
+ */
+
+template <VeskMethodCallProc *nrProc>
+static int
+CallToCompletion(ClientData clientData, Tcl_Interp *interp,
+	ObjectContext *context, int objc, Tcl_Obj *const *objv)
+{
+    return VeskCallToCompletion(nrProc, clientData, interp, context, objc,
+	    objv);
 }
 
 static const MethodType delegatedMethodType = {
-    1, "delegate", DelegatedMethodCall, DeleteDelegation, CloneDelegation
+    1, "delegate", CallToCompletion<NRDelegatedMethodCall>,
+    DeleteDelegation, CloneDelegation
 };
 static const MethodType delegatedUnknownType = {
-    1, "delegate", DelegatedUnknownCall, DeleteDelegation, CloneDelegation
+    1, "delegate", CallToCompletion<NRDelegatedUnknownCall>,
+    DeleteDelegation, CloneDelegation
 };
+
+void
+RegisterDelegationTypes(Tcl_Interp *interp)
+{
+    VeskSetMethodTypeNRProc(interp, &delegatedMethodType,
+	    NRDelegatedMethodCall);
+    VeskSetMethodTypeNRProc(interp, &delegatedUnknownType,
+	    NRDelegatedUnknownCall);
+}
+
+/*
+ * The target words of a named delegation, as values of its own. The words
+ * given are often literals that the callers' scripts share (the method's
+ * own name above all), and a method name value keeps the call chain of its
+ * last call: were the component called with the caller's value, the two
+ * chains would take turns in it and each call would look both up again.
+ */
+
+static ObjRef
+OwnWords(int numWords, Tcl_Obj *const *words)
+{
+    ObjRef ownObj(Tcl_NewListObj(0, NULL));
+
+    for (int i = 0; i < numWords; i++) {
+	Tcl_ListObjAppendElement(NULL, ownObj.get(),
+		Tcl_NewStringObj(Tcl_GetString(words[i]), words[i]->length));
+    }
+    return ownObj;
+}
 
 static int
 DelegateUsage(Tcl_Interp *interp, Tcl_Obj *const *objv)
@@ -255,8 +345,15 @@ DefineDelegateCmd(ClientData, Tcl_Interp *interp, int objc,
 
 	delPtr->component = ObjRef(objv[4]);
 	delPtr->except = except;
-	delPtr->words = words ? words
-		: ObjRef(Tcl_NewListObj(1, &objv[2]));
+	if (words) {
+	    Tcl_Obj **targets;
+	    int numTargets;
+
+	    Tcl_ListObjGetElements(NULL, words.get(), &numTargets, &targets);
+	    delPtr->words = OwnWords(numTargets, targets);
+	} else {
+	    delPtr->words = OwnWords(1, &objv[2]);
+	}
 	if (wildcard) {
 	    ObjRef unknownName(Tcl_NewStringObj("unknown", -1));
 

@@ -7,8 +7,8 @@
  *	::ka::define::delegate, ::ka::util::callchain, ::ka::util::namespaceof
  *	(the helper that names an object's namespace, under its documented
  *	name) and the native helpers of the script part, which provides the
- *	package once it has added its own commands; and the entry point of
- *	safe interpreters.
+ *	package once it has added its own commands, and names the delegation
+ *	types' NR call procedures; and the entry point of safe interpreters.
  */
 
 #include "utilInt.h"
@@ -42,6 +42,7 @@ Veskutil_Init(Tcl_Interp *interp)
     }
     Tcl_NRCreateCommand(interp, "::ka::util::Helpers::callBack", CallBackCmd,
 	    CallBackNRCmd, NULL, NULL);
+    RegisterDelegationTypes(interp);
     return TCL_OK;
 }
 

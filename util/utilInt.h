@@ -177,11 +177,13 @@ Tcl_ObjCmdProc DefineDelegateCmd;
 
 /*
  * delegate.cpp: the command a component variable of an object holds, with
- * the errors for one that is unset or names no command.
+ * the errors for one that is unset or names no command; and the naming of
+ * the delegation types' NR call procedures for an interpreter.
  */
 
 Tcl_Obj *	ComponentCommand(Tcl_Interp *interp, Object *oPtr,
 		    Tcl_Obj *componentObj);
+void		RegisterDelegationTypes(Tcl_Interp *interp);
 
 /*
  * options.cpp: the methods configure and cget, and the construction hook

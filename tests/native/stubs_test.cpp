@@ -302,19 +302,22 @@ TEST_F(StubClientTest, TheExtensionTableFollowsTheTwo)
 	    (ClientData) recordPtr);
     EXPECT_EQ((unsigned) veskExtStubsPtr->header.magic, 0xFCA3BACFu);
     EXPECT_EQ(veskExtStubsPtr->header.epoch, 0);
-    EXPECT_EQ(veskExtStubsPtr->header.revision, 6);
+    EXPECT_EQ(veskExtStubsPtr->header.revision, 8);
     EXPECT_EQ(veskExtStubsPtr->header.hooks, nullptr);
     EXPECT_EQ(sizeof(VeskExtStubs),
-	    sizeof(VeskStubHeader) + 6 * sizeof(void *));
+	    sizeof(VeskStubHeader) + 8 * sizeof(void *));
 
     /* Every entry is the library's, and none is exported by name. */
     void *const *entries = (void *const *) (&veskExtStubsPtr->header + 1);
     void *handle = LibraryHandle();
     ASSERT_NE(handle, nullptr);
-    for (int i = 0; i < 6; i++) {
+    for (int i = 0; i < 8; i++) {
 	EXPECT_EQ(DefiningFile(entries[i]), VESK_LIBRARY_FILE) << i;
     }
-    EXPECT_EQ(dlsym(handle, "VeskGetObjectState"), nullptr);
+    for (const char *name : {"VeskGetObjectState", "VeskSetMethodTypeNRProc",
+	    "VeskCallToCompletion"}) {
+	EXPECT_EQ(dlsym(handle, name), nullptr) << name;
+    }
     dlclose(handle);
 }
 
@@ -387,7 +390,7 @@ TEST_F(StubClientTest, ASystemWithoutTheExtensionTable)
     EXPECT_EQ(veskExtStubsPtr, nullptr);
     EXPECT_EQ(Vesk_InitExtStubs(other, "0.1", 0), nullptr);
     EXPECT_STREQ(Tcl_GetStringResult(other), "package \"Vesk\" version 0.1 "
-	    "has no extension stub table of revision 6 or later: it offers "
+	    "has no extension stub table of revision 8 or later: it offers "
 	    "only the public and internal tables");
     Tcl_DeleteInterp(other);
 

@@ -1,5 +1,5 @@
 /*
- * speclayout_test.cpp --
+ * layoutclient_test.cpp --
  *
  *	A client written to the documented two-table layout alone, with its
  *	own declarations of the record and the tables (none of vesk.h's): it
