@@ -10,8 +10,7 @@
  *	can; each one here does only that and hands the class, its namespace
  *	and its own words to the script part's procedure
  *	::ka::tk::Helpers::declare, which keeps the declarations.
- *	Also the helper that names an object's namespace, and the setting up
- *	of widget.cpp's part.
+ *	Also the setting up of widget.cpp's part.
  */
 
 #include "utilInt.h"
@@ -94,30 +93,6 @@ NoteDeclarationCmd(ClientData clientData, Tcl_Interp *interp, int objc,
     return Declare(interp, (const char *) clientData, wordc - 1, wordv + 1);
 }
 
-/*
- * ::ka::tk::Helpers::objectNamespace objName
- *
- * The fully qualified name of an object's namespace.
- */
-
-static int
-NamespaceCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
-{
-    if (objc != 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "objName");
-	return TCL_ERROR;
-    }
-
-    Object *oPtr = Tcl_GetObjectFromObj(interp, objv[1]);
-
-    if (oPtr == NULL) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(
-	    Tcl_GetObjectNamespace(oPtr)->fullName, -1));
-    return TCL_OK;
-}
-
 extern "C" DLLEXPORT int
 Vesktk_Init(Tcl_Interp *interp)
 {
@@ -138,8 +113,6 @@ Vesktk_Init(Tcl_Interp *interp)
 	Tcl_CreateObjCommand(interp, Tcl_GetString(nameObj.get()),
 		DeclareCmd, (ClientData) kind, NULL);
     }
-    Tcl_CreateObjCommand(interp, "::ka::tk::Helpers::objectNamespace",
-	    NamespaceCmd, NULL, NULL);
     Tcl_CreateObjCommand(interp, "::ka::tk::Helpers::noteDelegate",
 	    NoteDeclarationCmd, (ClientData) "delegate", NULL);
     Tcl_CreateObjCommand(interp, "::ka::tk::Helpers::noteProperty",

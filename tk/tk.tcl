@@ -135,7 +135,7 @@ unset definer
 
 # The declarations a class keeps, none for a class without any.
 proc ::ka::tk::Helpers::declarations {class} {
-    if {[catch {set [objectNamespace $class]::<tk>} decl]} {
+    if {[catch {set [::ka::util::namespaceof $class]::<tk>} decl]} {
 	return {}
     }
     return $decl
@@ -143,7 +143,7 @@ proc ::ka::tk::Helpers::declarations {class} {
 
 proc ::ka::tk::Helpers::plan {class} {
     variable generation
-    set cache [objectNamespace $class]::<tk>plan
+    set cache [::ka::util::namespaceof $class]::<tk>plan
     if {[info exists $cache] && [lindex [set $cache] 0] == $generation} {
 	return [lindex [set $cache] 1]
     }
