@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "methodOwner.h"
 #include <stddef.h>
+#include <string.h>
 
 /*
  * Per-call record: the method frame itself, with what the call needs while
@@ -89,16 +90,55 @@ DeclarerOf(Method *mPtr)
  * bytecode checks the namespace's resolver epoch. Two namespaces with no
  * resolvers, the same path and resolver epoch, and no command but "my"
  * (every plain object's namespace, unless a script changes it) give the
- * same bytecode. Otherwise the body is compiled in the namespace it runs
- * in. Command names in the bytecode are resolved when it runs, in the
- * namespace of the running frame.
+ * same bytecode; so do they when the object's namespace has a few
+ * commands of its own (a megawidget's hull, say) that neither are
+ * compiled inline nor hide a command that is: the compiler emits a call
+ * by name for each. Otherwise the body is compiled in the namespace it
+ * runs in. Command names in the bytecode are resolved when it runs, in
+ * the namespace of the running frame.
  */
+
+enum { MAX_OWN_COMMANDS_CHECKED = 4 };	/* Beyond "my"; more compile in the
+					 * object's namespace, so that the
+					 * check stays cheap for each call. */
+
+static int
+OwnCommandsCompileAlike(Tcl_Interp *interp, Namespace *runNsPtr,
+	Namespace *nsPtr)
+{
+    if (runNsPtr->cmdTable.numEntries > 1 + MAX_OWN_COMMANDS_CHECKED) {
+	return 0;
+    }
+
+    Tcl_HashSearch search;
+
+    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(&runNsPtr->cmdTable,
+	    &search); hPtr != NULL; hPtr = Tcl_NextHashEntry(&search)) {
+	const char *name = (const char *) Tcl_GetHashKey(&runNsPtr->cmdTable,
+		hPtr);
+	Command *cmdPtr = (Command *) Tcl_GetHashValue(hPtr);
+
+	if (strcmp(name, "my") == 0) {
+	    continue;
+	}
+	if (cmdPtr->compileProc != NULL) {
+	    return 0;
+	}
+
+	Command *hiddenPtr = (Command *) Tcl_FindCommand(interp, name,
+		(Tcl_Namespace *) nsPtr, 0);
+
+	if (hiddenPtr != NULL && hiddenPtr->compileProc != NULL) {
+	    return 0;
+	}
+    }
+    return 1;
+}
 
 static int
 CompilesAlike(Tcl_Interp *interp, Namespace *runNsPtr, Namespace *nsPtr)
 {
     if (runNsPtr->resolverEpoch != nsPtr->resolverEpoch
-	    || runNsPtr->cmdTable.numEntries > 1
 	    || nsPtr->cmdTable.numEntries > 1
 	    || runNsPtr->cmdResProc != NULL || runNsPtr->varResProc != NULL
 	    || runNsPtr->compiledVarResProc != NULL
@@ -112,7 +152,8 @@ CompilesAlike(Tcl_Interp *interp, Namespace *runNsPtr, Namespace *nsPtr)
 	    return 0;
 	}
     }
-    return 1;
+    return runNsPtr->cmdTable.numEntries <= 1
+	    || OwnCommandsCompileAlike(interp, runNsPtr, nsPtr);
 }
 
 static Tcl_Namespace *

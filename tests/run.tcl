@@ -19,6 +19,12 @@ rename ::tcltest::cleanupTests ::tcltest::VeskCleanupTests
 proc ::tcltest::cleanupTests {args} {
     incr ::vesktest::failed $::tcltest::numTests(Failed)
     incr ::vesktest::total $::tcltest::numTests(Total)
+    # With Tk loaded in a shell that is not interactive, tcltest ends the
+    # process here with status 0, which would hide the failures; the file
+    # goes on to its end instead, and this script returns the count.
+    if {![catch {package present Tk}]} {
+	::tcltest::testConstraint interactive 1
+    }
     uplevel 1 [list ::tcltest::VeskCleanupTests {*}$args]
 }
 

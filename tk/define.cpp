@@ -10,8 +10,7 @@
  *	can; each one here does only that and hands the class, its namespace
  *	and its own words to the script part's procedure
  *	::ka::tk::Helpers::declare, which keeps the declarations.
- *	Also the helper that names an object's namespace, and the setting up
- *	of widget.cpp's part.
+ *	Also the setting up of widget.cpp's part.
  */
 
 #include "utilInt.h"
@@ -66,16 +65,19 @@ DeclareCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 
 /*
  * ::ka::tk::Helpers::noteDelegate command op
+ * ::ka::tk::Helpers::noteProperty command op
  *
- * The enter trace on Vesk::util's ::ka::define::delegate: the package
- * notes the options a widget class delegates (the option database's
- * defaults at creation need them, and util's tables are its own). A
- * trace's command runs in the traced command's frame, so the definition
- * context is still there.
+ * The enter traces on Vesk::util's ::ka::define::delegate and
+ * ::ka::define::property: the package notes the options a widget class
+ * delegates (the option database's defaults at creation need them, and
+ * util's tables are its own) and whether it declares properties (whose
+ * defaults util's construction hook sets, so that the class's instances
+ * need their construction run). A trace's command runs in the traced
+ * command's frame, so the definition context is still there.
  */
 
 static int
-NoteDelegateCmd(ClientData, Tcl_Interp *interp, int objc,
+NoteDeclarationCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const *objv)
 {
     Tcl_Obj **wordv;
@@ -88,31 +90,7 @@ NoteDelegateCmd(ClientData, Tcl_Interp *interp, int objc,
     if (Tcl_ListObjGetElements(interp, objv[1], &wordc, &wordv) != TCL_OK) {
 	return TCL_ERROR;
     }
-    return Declare(interp, "delegate", wordc - 1, wordv + 1);
-}
-
-/*
- * ::ka::tk::Helpers::objectNamespace objName
- *
- * The fully qualified name of an object's namespace.
- */
-
-static int
-NamespaceCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
-{
-    if (objc != 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "objName");
-	return TCL_ERROR;
-    }
-
-    Object *oPtr = Tcl_GetObjectFromObj(interp, objv[1]);
-
-    if (oPtr == NULL) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(
-	    Tcl_GetObjectNamespace(oPtr)->fullName, -1));
-    return TCL_OK;
+    return Declare(interp, (const char *) clientData, wordc - 1, wordv + 1);
 }
 
 extern "C" DLLEXPORT int
@@ -135,10 +113,10 @@ Vesktk_Init(Tcl_Interp *interp)
 	Tcl_CreateObjCommand(interp, Tcl_GetString(nameObj.get()),
 		DeclareCmd, (ClientData) kind, NULL);
     }
-    Tcl_CreateObjCommand(interp, "::ka::tk::Helpers::objectNamespace",
-	    NamespaceCmd, NULL, NULL);
     Tcl_CreateObjCommand(interp, "::ka::tk::Helpers::noteDelegate",
-	    NoteDelegateCmd, NULL, NULL);
+	    NoteDeclarationCmd, (ClientData) "delegate", NULL);
+    Tcl_CreateObjCommand(interp, "::ka::tk::Helpers::noteProperty",
+	    NoteDeclarationCmd, (ClientData) "property", NULL);
     WidgetInit(interp);
     return TCL_OK;
 }

@@ -28,7 +28,7 @@ namespace eval ::ka::tk {
 
 # Hulls made by a class's create and not yet taken by their object: the
 # hull command waits here, under the window's path name, while the
-# object's constructors run up to ::ka::tk::widget's.
+# object is made, up to the construction hook of ::ka::tk::widget.
 namespace eval ::ka::tk::Hulls {}
 
 # ::ka::tk::Helpers::declare --
@@ -44,8 +44,8 @@ proc ::ka::tk::Helpers::declare {kind class ns args} {
     variable generation
     incr generation
     if {![info object isa typeof $class ::ka::tk::widgetclass]} {
-	if {$kind eq "delegate"} {
-	    # A note of another class's delegation: none to keep.
+	if {$kind in {delegate property}} {
+	    # A note of another class's declaration: none to keep.
 	    return
 	}
 	return -code error -errorcode [list VESK TK CLASS $class] \
@@ -82,6 +82,14 @@ proc ::ka::tk::Helpers::declare.component {declVar class args} {
 	    other than win and hull"
     }
     dict set $declVar components $name [list {win self} $script ::]
+}
+
+# The note of a property declaration (see noteProperty in define.cpp):
+# whether the class has any.
+trace add execution ::ka::define::property enter ::ka::tk::Helpers::noteProperty
+
+proc ::ka::tk::Helpers::declare.property {declVar class args} {
+    dict set $declVar hasProperty 1
 }
 
 # ::ka::tk::Helpers::way --
@@ -125,19 +133,24 @@ foreach definer {superclass property mixin constructor method} {
 }
 unset definer
 
+# The declarations a class keeps, none for a class without any.
+proc ::ka::tk::Helpers::declarations {class} {
+    if {[catch {set [::ka::util::namespaceof $class]::<tk>} decl]} {
+	return {}
+    }
+    return $decl
+}
+
 proc ::ka::tk::Helpers::plan {class} {
     variable generation
-    set cache [objectNamespace $class]::<tk>plan
+    set cache [::ka::util::namespaceof $class]::<tk>plan
     if {[info exists $cache] && [lindex [set $cache] 0] == $generation} {
 	return [lindex [set $cache] 1]
     }
     set plan [dict create hull frame components {} options {} \
 		  optionStar {}]
     foreach c [lreverse [way $class]] {
-	if {[catch {set [objectNamespace $c]::<tk>} decl]} {
-	    continue
-	}
-	dict for {key value} $decl {
+	dict for {key value} [declarations $c] {
 	    if {$key in {components options}} {
 		dict set plan $key [dict merge [dict get $plan $key] $value]
 	    } else {
@@ -146,13 +159,25 @@ proc ::ka::tk::Helpers::plan {class} {
 	}
     }
     # Whether nothing but ::ka::tk::widget's constructor has work at an
-    # instance's creation: no other constructor on the way, no property
-    # (a class with properties has Vesk::util's cget). The native part
-    # then makes the object without running the constructor chain.
-    dict set plan direct [expr {![llength [lmap c [way $class] {
-	if {$c eq "::ka::tk::widget"
+    # instance's creation: no other constructor, and no property on the
+    # way or on that of a class mixed into one, whose construction hooks
+    # run too (a property has Vesk::util's hook set its default; a widget
+    # class's are noted, another class's show by util's cget; util's hook
+    # has no work for delegated options). The native part then makes the
+    # object without running its construction.
+    set classes {}
+    foreach c [way $class] {
+	lappend classes $c
+	foreach m [info class mixins $c] {
+	    lappend classes {*}[way $m]
+	}
+    }
+    dict set plan direct [expr {![llength [lmap c $classes {
+	if {$c in {::ka::tk::widget ::ka::tk::Options}
 		|| ([info class constructor $c] eq ""
-		    && "cget" ni [info class methods $c -private])} continue
+		    && ([info object isa typeof $c ::ka::tk::widgetclass]
+			? ![dict exists [declarations $c] hasProperty]
+			: "cget" ni [info class methods $c -private]))} continue
 	set c
     }]]}]
     set $cache [list $generation $plan]
@@ -191,14 +216,17 @@ proc ::ka::tk::Helpers::plan {class} {
 ::ka::tk::Helpers::defineCreate ::ka::tk::widgetclass
 
 # ::ka::tk::widget --
-#	The base class of megawidgets. Its constructor takes the creation
-#	words as option-value pairs, after the option database's defaults.
+#	The base class of megawidgets. Its construction hook gives a new
+#	megawidget its hull and components before any constructor runs; its
+#	constructor takes the creation words as option-value pairs, after
+#	the option database's defaults.
 
 ::ka::class create ::ka::tk::widget {
     constructor {args} {
 	::ka::tk::Helpers::construct [self] $args
     }
 }
+::ka::tk::Helpers::defineHullHook ::ka::tk::widget
 
 source [file join [file dirname [info script]] delegate.tcl]
 package provide Vesk::tk 0.1

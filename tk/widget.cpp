@@ -5,9 +5,11 @@
  *	and its object, the part of Vesk::tk that every creation and
  *	destruction runs: the metaclass's method create, which makes the
  *	hull window first and then the object under the window's path name;
- *	::ka::tk::Helpers::construct, which ::ka::tk::widget's constructor
- *	calls to move the hull's command into the object's namespace, make
- *	the components and take the options; and the trace on the hull
+ *	the construction hook of ::ka::tk::widget, which before any
+ *	constructor runs moves the hull's command into the object's
+ *	namespace and makes the components; ::ka::tk::Helpers::construct,
+ *	which ::ka::tk::widget's constructor calls to take the options; and
+ *	the trace on the hull
  *	command's deletion, which destroys the object when Tk destroys the
  *	window. What makes an instance of a class (its plan) is worked out
  *	by the script part (tk.tcl) and kept here per class, stamped with
@@ -67,14 +69,30 @@ static const MetadataType planType = {
 
 /*
  * Per interpreter: the plans of the creations under way, by path name,
- * from create to the constructor that takes them, so that a megawidget
- * made inside another's constructor finds its own.
+ * from create to the constructor that takes the options, so that a
+ * megawidget made inside another's constructor finds its own; and the
+ * plan of the creation whose construction hook has not run yet (the hook
+ * takes it before it runs any script, so a creation inside a component
+ * script sets its own).
  */
 
 struct TkState {
     std::unordered_map<std::string, PlanRef> pending;
+    PlanRef hullWaiting;
     int generation = 0;		/* Linked to ::ka::tk::Helpers::generation,
 				 * which the script part advances. */
+
+    /*
+     * The words that every creation uses, made once: a command word keeps
+     * the command it names, and a variable name its place in a variable
+     * table's keys, so neither is looked up again by its string.
+     */
+
+    ObjRef applyWord{Tcl_NewStringObj("apply", -1)};
+    ObjRef optionWord{Tcl_NewStringObj("option", -1)};
+    ObjRef getWord{Tcl_NewStringObj("get", -1)};
+    ObjRef winWord{Tcl_NewStringObj("win", -1)};
+    ObjRef hullWord{Tcl_NewStringObj("hull", -1)};
 };
 
 static const char stateKey[] = "Vesk::tk";
@@ -261,17 +279,20 @@ MakeHull(Tcl_Interp *interp, WidgetPlan &plan, Tcl_Obj *pathObj)
     return TCL_ERROR;
 }
 
-static int	Construct(Tcl_Interp *interp, Object *oPtr,
+static int	TakeHull(Tcl_Interp *interp, Object *oPtr,
+		    Tcl_Obj *objNameObj, WidgetPlan &plan);
+static int	ConfigureCreation(Tcl_Interp *interp, Object *oPtr,
 		    Tcl_Obj *objNameObj, WidgetPlan &plan, int wordc,
 		    Tcl_Obj *const *wordv);
 
 /*
  * Spin create pathName ?option value ...?, the metaclass's create: the
  * hull window first, then the object under the path name, whose
- * constructor chain reaches ::ka::tk::widget's and takes the hull over
- * (the hull's command waits for it in ::ka::tk::Hulls); when that would
- * be the chain's only work, the object is made without it and the hull
- * taken over here. Returns the path name, as Tk's widget commands do.
+ * construction hook takes the hull over before any constructor runs (the
+ * hull's command waits for it in ::ka::tk::Hulls) and whose constructor
+ * chain reaches ::ka::tk::widget's for the options; when that would be
+ * the chain's only work, the object is made without it and both are done
+ * here. Returns the path name, as Tk's widget commands do.
  */
 
 static int
@@ -335,8 +356,9 @@ CreateCall(ClientData, Tcl_Interp *interp, ObjectContext *context, int objc,
 		-1, objv, skip + 1);
 	ObjRef nameObj(Str(fullName));
 
-	if (oPtr != NULL && Construct(interp, oPtr, nameObj.get(), *plan,
-		objc - skip - 1, objv + skip + 1) != TCL_OK) {
+	if (oPtr != NULL && (TakeHull(interp, oPtr, nameObj.get(), *plan)
+		!= TCL_OK || ConfigureCreation(interp, oPtr, nameObj.get(),
+		*plan, objc - skip - 1, objv + skip + 1) != TCL_OK)) {
 	    Tcl_InterpState failure = Tcl_SaveInterpState(interp, TCL_ERROR);
 
 	    Tcl_DeleteCommandFromToken(interp, Tcl_GetObjectCommand(oPtr));
@@ -345,22 +367,19 @@ CreateCall(ClientData, Tcl_Interp *interp, ObjectContext *context, int objc,
 	}
     } else {
 	statePtr->pending[fullName] = plan;
+	statePtr->hullWaiting = plan;
 	oPtr = Tcl_NewObjectInstance(interp, clsPtr, fullName.c_str(), NULL,
 		objc, objv, skip + 1);
+	statePtr->hullWaiting.reset();
 	statePtr->pending.erase(fullName);
     }
     if (oPtr == NULL) {
+	/*
+	 * A creation that failed before the hook ran (another class's
+	 * hook refusing the words) leaves the hull parked.
+	 */
+
 	DeleteQuietly(interp, parked);
-	return TCL_ERROR;
-    }
-    if (CommandExists(interp, parked)) {
-	DeleteQuietly(interp, fullName);
-	DeleteQuietly(interp, parked);
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("a constructor of \"%s\" did not"
-		" call next: the hull and components of \"%s\" were never made",
-		CommandName(interp, classObjPtr).c_str(), path));
-	Tcl_SetErrorCode(interp, "VESK", "TK", "NEXT",
-		CommandName(interp, classObjPtr).c_str(), NULL);
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(interp, pathObj);
@@ -451,9 +470,9 @@ CreationOptions(Tcl_Interp *interp, WidgetPlan &plan, Tcl_Obj *objNameObj,
 	if (given) {
 	    continue;
 	}
-	std::vector<Tcl_Obj *> words = {Tcl_NewStringObj("option", -1),
-		Tcl_NewStringObj("get", -1), pathObj, names[i + 1],
-		names[i + 2]};
+	TkState *statePtr = GetState(interp);
+	std::vector<Tcl_Obj *> words = {statePtr->optionWord.get(),
+		statePtr->getWord.get(), pathObj, names[i + 1], names[i + 2]};
 
 	if (EvalList(interp, words) != TCL_OK) {
 	    return TCL_ERROR;
@@ -473,54 +492,59 @@ CreationOptions(Tcl_Interp *interp, WidgetPlan &plan, Tcl_Obj *objNameObj,
 }
 
 /*
- * The work of ::ka::tk::widget's constructor: takes over the hull that
- * create made (its command moves into the object's namespace as "hull";
- * the variables win and hull name the window and the command), ties the
- * window's destruction to the object's, makes the components in order
- * through their lambdas and configures the option database's
- * defaults and the words.
+ * Takes over the hull that create made (its command moves into the
+ * object's namespace as "hull"; the variables win and hull name the
+ * window and the command), ties the window's destruction to the
+ * object's and makes the components in order through their lambdas.
  */
 
 static int
-Construct(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *objNameObj,
-	WidgetPlan &plan, int wordc, Tcl_Obj *const *wordv)
+TakeHull(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *objNameObj,
+	WidgetPlan &plan)
 {
-    std::string path = Tcl_GetString(objNameObj) + 2;
-    std::string parked = "::ka::tk::Hulls::" + path;
+    TkState *statePtr = GetState(interp);
+    const char *path = Tcl_GetString(objNameObj) + 2;
+    std::string parked = std::string("::ka::tk::Hulls::") + path;
     std::string ns = Tcl_GetObjectNamespace(oPtr)->fullName;
     std::string hull = ns + "::hull";
-    ObjRef pathObj(Str(path));
-    ObjRef nsObj(Str(ns));
-    ObjRef winVar(Str(ns + "::win"));
-    ObjRef myObj(Str(ns + "::my"));
+    ObjRef pathObj(Tcl_NewStringObj(path, -1));
+    ObjRef hullObj(Str(hull));
 
     if (TclRenameCommand(interp, parked.c_str(), hull.c_str()) != TCL_OK
-	    || Tcl_ObjSetVar2(interp, winVar.get(), NULL, pathObj.get(),
-		TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == NULL
-	    || Tcl_SetVar2Ex(interp, hull.c_str(), NULL, Str(hull),
-		TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == NULL) {
+	    || SetObjectVar(interp, oPtr, statePtr->winWord.get(),
+		pathObj.get()) == NULL
+	    || SetObjectVar(interp, oPtr, statePtr->hullWord.get(),
+		hullObj.get()) == NULL) {
 	return TCL_ERROR;
     }
     Tcl_TraceCommand(interp, hull.c_str(), TCL_TRACE_DELETE, HullDeleted,
-	    new HullTie{oPtr, winVar});
+	    new HullTie{oPtr, ObjRef(Str(ns + "::win"))});
 
     for (const auto &[nameObj, lambdaObj] : plan.components) {
-	std::vector<Tcl_Obj *> words = {Tcl_NewStringObj("apply", -1),
+	std::vector<Tcl_Obj *> words = {statePtr->applyWord.get(),
 		lambdaObj.get(), pathObj.get(), objNameObj};
 
-	if (EvalList(interp, words) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	ObjRef varName(Tcl_ObjPrintf("%s::%s", ns.c_str(),
-		Tcl_GetString(nameObj.get())));
-
-	if (Tcl_ObjSetVar2(interp, varName.get(), NULL,
-		Tcl_GetObjResult(interp), TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
-		== NULL) {
+	if (EvalList(interp, words) != TCL_OK || SetObjectVar(interp, oPtr,
+		nameObj.get(), Tcl_GetObjResult(interp)) == NULL) {
 	    return TCL_ERROR;
 	}
     }
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
 
+/*
+ * The work of ::ka::tk::widget's constructor: configures the option
+ * database's defaults and the words.
+ */
+
+static int
+ConfigureCreation(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *objNameObj,
+	WidgetPlan &plan, int wordc, Tcl_Obj *const *wordv)
+{
+    const char *ns = Tcl_GetObjectNamespace(oPtr)->fullName;
+    ObjRef pathObj(Tcl_NewStringObj(Tcl_GetString(objNameObj) + 2, -1));
+    ObjRef nsObj(Tcl_NewStringObj(ns, -1));
     std::vector<ObjRef> pairs;
 
     if (CreationOptions(interp, plan, objNameObj, nsObj.get(), pathObj.get(),
@@ -528,7 +552,8 @@ Construct(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *objNameObj,
 	return TCL_ERROR;
     }
     if (!pairs.empty()) {
-	std::vector<Tcl_Obj *> configure = {myObj.get(),
+	std::vector<Tcl_Obj *> configure = {
+		Tcl_ObjPrintf("%s::my", ns),
 		Tcl_NewStringObj("configure", -1)};
 
 	for (const ObjRef &word : pairs) {
@@ -545,8 +570,8 @@ Construct(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *objNameObj,
 /*
  * ::ka::tk::Helpers::construct objName words
  *
- * ::ka::tk::widget's constructor: Construct, for a creation that create
- * began (an object made otherwise has no hull waiting and is refused).
+ * ::ka::tk::widget's constructor: ConfigureCreation, for a creation that
+ * create began (an object made otherwise has no hull and is refused).
  */
 
 static int
@@ -569,8 +594,7 @@ ConstructCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
     Tcl_Obj **wordv;
     int wordc;
 
-    if (found == statePtr->pending.end() || !CommandExists(interp,
-	    std::string("::ka::tk::Hulls::") + (Tcl_GetString(nameObj.get()) + 2))) {
+    if (found == statePtr->pending.end()) {
 	return BadPath(interp, Tcl_GetString(nameObj.get()));
     }
     PlanRef plan = found->second;
@@ -578,17 +602,55 @@ ConstructCmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const *objv)
     if (Tcl_ListObjGetElements(interp, objv[2], &wordc, &wordv) != TCL_OK) {
 	return TCL_ERROR;
     }
-    return Construct(interp, oPtr, nameObj.get(), *plan, wordc, wordv);
+    return ConfigureCreation(interp, oPtr, nameObj.get(), *plan, wordc,
+	    wordv);
 }
 
 /*
- * ::ka::tk::Helpers::defineCreate className
- *
- * Gives the metaclass its native create.
+ * The construction hook of ::ka::tk::widget, before the constructors:
+ * the hull and components are there for every constructor, whether or
+ * not it calls next. An object that create did not begin has no hull
+ * waiting and is refused. The hook leaves the result as it found it.
  */
 
 static int
-DefineCreateCmd(ClientData, Tcl_Interp *interp, int objc,
+HullHook(ClientData, Tcl_Interp *interp, Object *oPtr, int phase, int,
+	int, Tcl_Obj *const *, int)
+{
+    if (phase != VESK_CONSTRUCT_BEFORE) {
+	return TCL_OK;
+    }
+
+    PlanRef plan = std::move(GetState(interp)->hullWaiting);
+    ObjRef nameObj(Str(CommandName(interp, oPtr)));
+
+    if (plan == NULL) {
+	return BadPath(interp, Tcl_GetString(nameObj.get()));
+    }
+
+    ObjRef result(Tcl_GetObjResult(interp));
+
+    if (TakeHull(interp, oPtr, nameObj.get(), *plan) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, result.get());
+    return TCL_OK;
+}
+
+static const VeskConstructHook hullHook = {
+    1, "Vesk::tk hull", HullHook, NULL
+};
+
+/*
+ * ::ka::tk::Helpers::defineCreate metaclassName
+ * ::ka::tk::Helpers::defineHullHook className
+ *
+ * Give the metaclass its native create and the base class its
+ * construction hook.
+ */
+
+static int
+DefineNativeCmd(ClientData clientData, Tcl_Interp *interp, int objc,
 	Tcl_Obj *const *objv)
 {
     if (objc != 2) {
@@ -601,6 +663,10 @@ DefineCreateCmd(ClientData, Tcl_Interp *interp, int objc,
 
     if (clsPtr == NULL) {
 	return TCL_ERROR;
+    }
+    if (clientData == &hullHook) {
+	VeskSetClassConstructHook(interp, clsPtr, &hullHook);
+	return TCL_OK;
     }
     ObjRef nameObj(Tcl_NewStringObj("create", -1));
     Tcl_NewClassMethod(interp, clsPtr, nameObj.get(), 1, &createMethodType,
@@ -619,5 +685,7 @@ WidgetInit(Tcl_Interp *interp)
     Tcl_CreateObjCommand(interp, "::ka::tk::Helpers::construct", ConstructCmd,
 	    NULL, NULL);
     Tcl_CreateObjCommand(interp, "::ka::tk::Helpers::defineCreate",
-	    DefineCreateCmd, NULL, NULL);
+	    DefineNativeCmd, NULL, NULL);
+    Tcl_CreateObjCommand(interp, "::ka::tk::Helpers::defineHullHook",
+	    DefineNativeCmd, (ClientData) &hullHook, NULL);
 }

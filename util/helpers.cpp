@@ -7,12 +7,11 @@
  *	object's namespace and running the prefixes that callback makes; the
  *	command ::ka::util::callchain; and what the native part shares: the
  *	evaluation of a command made of words (for validators and
- *	components), reading and setting an object's variables by their
- *	simple names, an object's name and list membership.
+ *	components), an object's name and list membership (an object's
+ *	variables by their simple names are objectvars.cpp's).
  */
 
 #include "utilInt.h"
-#include <stddef.h>
 #include <string.h>
 
 int
@@ -23,51 +22,6 @@ EvalWords(Tcl_Interp *interp, std::initializer_list<Tcl_Obj *> words)
 
     return Tcl_EvalObjv(interp, (int) objv.size(), objv.data(),
 	    TCL_EVAL_GLOBAL);
-}
-
-/*
- * An object's variables are found in its namespace's variable table by
- * their simple names, without resolving a qualified name each time (the
- * table is keyed by name values). The variable procedures of Tcl's
- * internal interface do the reading and writing, so traces run and an
- * undefined variable reads as none, as through Tcl_ObjGetVar2.
- */
-
-static Tcl_Var
-VarOfEntry(Tcl_HashEntry *hPtr)
-{
-    /*
-     * The table's entries are the hash entries inside VarInHash records.
-     */
-
-    return (Tcl_Var) ((char *) hPtr - offsetof(VarInHash, entry));
-}
-
-Tcl_Obj *
-GetObjectVar(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj)
-{
-    Namespace *nsPtr = (Namespace *) Tcl_GetObjectNamespace(oPtr);
-    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(&nsPtr->varTable.table,
-	    (char *) nameObj);
-
-    if (hPtr == NULL) {
-	return NULL;
-    }
-    return TclPtrGetVar(interp, VarOfEntry(hPtr), NULL,
-	    nameObj, NULL, 0);
-}
-
-Tcl_Obj *
-SetObjectVar(Tcl_Interp *interp, Object *oPtr, Tcl_Obj *nameObj,
-	Tcl_Obj *valueObj)
-{
-    Namespace *nsPtr = (Namespace *) Tcl_GetObjectNamespace(oPtr);
-    int isNew;
-    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(&nsPtr->varTable.table,
-	    (char *) nameObj, &isNew);
-
-    return TclPtrSetVar(interp, VarOfEntry(hPtr), NULL,
-	    nameObj, NULL, valueObj, TCL_LEAVE_ERR_MSG);
 }
 
 /*

@@ -129,10 +129,11 @@ typedef Ref<OptionTable> OptionTableRef;
 
 /*
  * helpers.cpp: a command made of words evaluated at the global level, each
- * word held for the call (fresh values may be passed); an object's
- * variable read (NULL when it has none) and set (NULL with the message
- * when refused) by its simple name; the name of an object's command;
- * whether a list holds a word; and the error of an object that is gone.
+ * word held for the call (fresh values may be passed); the name of an
+ * object's command; whether a list holds a word; and the error of an
+ * object that is gone. objectvars.cpp (compiled into Vesk::tk too): an
+ * object's variable read (NULL when it has none) and set (NULL with the
+ * message when refused) by its simple name.
  */
 
 int		EvalWords(Tcl_Interp *interp,
