@@ -22,8 +22,8 @@
 
 /*
  * Whether a value holds the internal form of the Tcl type of that name. Tcl
- * 8.6 registers neither "bignum" nor, usefully, "double" for lookup by
- * pointer from an extension, so the type is known by its name.
+ * 8.6 registers no "bignum" type to look up, so the numeric types are known
+ * by their names.
  */
 
 static bool
