@@ -96,6 +96,34 @@ NRInvokeFromClass(Tcl_Interp *interp, CallChain *chainPtr, Class *startCls,
 }
 
 /*
+ * The entry of a chain cache for a method name, made (empty) when the table
+ * has none. A new entry is keyed by a copy of the name's string, never by
+ * the name value itself: the value is given the chain too (see
+ * GiveChainBack), and a value that is a key lives as long as the table, so
+ * the chain it last carried, and the record that chain holds, would stay
+ * with the key after its script had gone and the entry had moved on to a
+ * newer chain; in the table of a class that outlives its callers, such as
+ * the root class, for good. Nothing calls through the copy, so it carries
+ * nothing.
+ */
+
+static Tcl_HashEntry *
+ChainCacheEntry(Tcl_HashTable *tablePtr, Tcl_Obj *nameObj)
+{
+    Tcl_HashEntry *hPtr = Tcl_FindHashEntry(tablePtr, (char *) nameObj);
+
+    if (hPtr == NULL) {
+	int length, isNew;
+	const char *name = Tcl_GetStringFromObj(nameObj, &length);
+
+	hPtr = Tcl_CreateHashEntry(tablePtr,
+		(char *) Tcl_NewStringObj(name, length), &isNew);
+	Tcl_SetHashValue(hPtr, NULL);
+    }
+    return hPtr;
+}
+
+/*
  * Gives the caller's reference to the chain back after a call. An "unknown"
  * chain and one built while a filter ran are never cached, nothing of a
  * destroyed object's caches or a dismantled class's may be touched (their
@@ -126,8 +154,6 @@ GiveChainBack(Object *oPtr, Tcl_Obj *nameObj, CallChain *chainPtr,
 	return;
     }
     if (slotPtr == NULL) {
-	int isNew;
-
 	if (cachePtrPtr == NULL) {
 	    cachePtrPtr = ObjectChainCache(oPtr, chainPtr->flags);
 	    if (*cachePtrPtr == NULL) {
@@ -139,10 +165,7 @@ GiveChainBack(Object *oPtr, Tcl_Obj *nameObj, CallChain *chainPtr,
 	    ReleaseCallChain(chainPtr);
 	    return;
 	}
-	slotPtr = Tcl_CreateHashEntry(*cachePtrPtr, (char *) nameObj, &isNew);
-	if (isNew) {
-	    Tcl_SetHashValue(slotPtr, NULL);
-	}
+	slotPtr = ChainCacheEntry(*cachePtrPtr, nameObj);
     }
     if (Tcl_GetHashValue(slotPtr) != NULL) {
 	ReleaseCallChain(chainPtr);
