@@ -3,9 +3,9 @@
 #	The script part of the package Vesk::util, sourced after its native
 #	part is loaded (see pkgIndex.tcl): the commands classvariable and
 #	callback for method bodies, also found unqualified there through
-#	::ka::Helpers, the ready-made validators for "property -validate",
-#	and serialize with the restore procedure that its scripts call.
-#	Provides the package.
+#	::ka::Helpers, and serialize with the restore procedure that its
+#	scripts call (the validators for "property -validate" are native:
+#	validators.cpp). Provides the package.
 
 namespace eval ::ka::util {
     namespace export callback callchain classvariable namespaceof serialize
@@ -55,140 +55,6 @@ proc ::ka::util::callback {method args} {
     set ns [Helpers::self callback namespace]
     set name [Helpers::self callback object]
     return [list ::ka::util::Helpers::callBack ${ns}::my $name $method {*}$args]
-}
-
-# The validators for "property -validate". Each takes its switches and
-# then the value, which "configure" appends to the prefix; it returns 1
-# for a value it accepts and raises an error saying what was expected for
-# one it refuses, so that the refusal reads
-#	invalid value "-4" for option "-qty": expected an integer no less than 0
-
-# ::ka::util::Helpers::switchesOf --
-#	The switches of a validator's call, the words before the value (the
-#	last word): a dictionary from each switch, given whole or as a
-#	unique prefix, to its word, the last one given. kinds maps each
-#	switch to the check prefix its word must pass and the kind named
-#	when it does not.
-
-proc ::ka::util::Helpers::switchesOf {validator usage kinds words} {
-    if {[llength $words] % 2 == 0} {
-	return -code error -level 2 -errorcode {TCL WRONGARGS} \
-	    "wrong # args: should be \"::ka::util::$validator $usage\""
-    }
-    set switches {}
-    foreach {switch word} [lrange $words 0 end-1] {
-	if {![dict exists $kinds $switch]} {
-	    set switch [::tcl::prefix match -message switch [dict keys $kinds] \
-			    $switch]
-	}
-	lassign [dict get $kinds $switch] isKind kind
-	if {![{*}$isKind $word]} {
-	    return -code error -level 2 \
-		-errorcode [list VESK VALUE ARGUMENT $switch] \
-		"bad $switch \"$word\": must be $kind"
-	}
-	dict set switches $switch $word
-    }
-    return $switches
-}
-
-# ::ka::util::Helpers::refuse --
-#	Makes the calling validator refuse its value, saying what it expected.
-
-proc ::ka::util::Helpers::refuse {validator expected} {
-    return -code error -level 2 -errorcode [list VESK VALUE $validator] \
-	"expected $expected"
-}
-
-# ::ka::util::Helpers::checkNumber --
-#	The numeric validators: a value of the kind that the check prefix
-#	isKind accepts (NaN is no number), within the inclusive bounds -min
-#	and -max, which are of the same kind, when they are given.
-
-proc ::ka::util::Helpers::checkNumber {validator isKind kind usage words} {
-    set switches [switchesOf $validator $usage [list \
-	-min [list $isKind $kind] -max [list $isKind $kind]] $words]
-    set value [lindex $words end]
-    set within [expr {[{*}$isKind $value] && $value == $value}]
-    set expected $kind
-    if {[dict exists $switches -min]} {
-	set min [dict get $switches -min]
-	append expected " no less than $min"
-	set within [expr {$within && $value >= $min}]
-    }
-    if {[dict exists $switches -max]} {
-	set max [dict get $switches -max]
-	append expected [expr {[info exists min] ? " and" : ""}] \
-	    " no greater than $max"
-	set within [expr {$within && $value <= $max}]
-    }
-    if {!$within} {
-	refuse $validator $expected
-    }
-    return 1
-}
-
-# ::ka::util::integer, ::ka::util::double --
-#	An integer (of any size, in any of Tcl's notations), or a number in
-#	floating point (an integer included), optionally with bounds.
-
-proc ::ka::util::integer {args} {
-    Helpers::checkNumber integer {string is entier -strict} "an integer" \
-	"?-min n? ?-max n? value" $args
-}
-
-proc ::ka::util::double {args} {
-    Helpers::checkNumber double {string is double -strict} "a number" \
-	"?-min x? ?-max x? value" $args
-}
-
-# ::ka::util::boolean --
-#	Any of Tcl's boolean words or a number.
-
-proc ::ka::util::boolean {value} {
-    if {![string is boolean -strict $value]} {
-	Helpers::refuse boolean "a boolean"
-    }
-    return 1
-}
-
-# ::ka::util::oneof --
-#	Exactly one of a list of words, at least one.
-
-proc ::ka::util::oneof {words value} {
-    if {![llength $words]} {
-	return -code error -errorcode {VESK VALUE ARGUMENT words} \
-	    "bad words \"\": must be a list of one word or more"
-    }
-    if {$value ni $words} {
-	set expected [lindex $words end]
-	if {[llength $words] > 1} {
-	    set expected "one of [join [lrange $words 0 end-1] {, }] or $expected"
-	}
-	Helpers::refuse oneof $expected
-    }
-    return 1
-}
-
-# ::ka::util::tcllist --
-#	A well-formed list, optionally of a given number of elements.
-
-proc ::ka::util::tcllist {args} {
-    set switches [Helpers::switchesOf tcllist "?-length n? value" {
-	-length {{regexp {^[0-9]+$}} "a count"}
-    } $args]
-    set value [lindex $args end]
-    if {![string is list $value]} {
-	Helpers::refuse tcllist "a list"
-    }
-    if {[dict exists $switches -length]} {
-	scan [dict get $switches -length] %d length
-	if {[llength $value] != $length} {
-	    Helpers::refuse tcllist "a list of $length\
-		[expr {$length == 1 ? "element" : "elements"}]"
-	}
-    }
-    return 1
 }
 
 # ::ka::util::Helpers::printable, ::ka::util::Helpers::escape --

@@ -204,4 +204,17 @@ Tcl_ObjCmdProc CallchainCmd;
 Tcl_ObjCmdProc CallBackCmd;
 Tcl_ObjCmdProc CallBackNRCmd;
 
+/*
+ * validators.cpp: the validators for "property -validate"; integer and
+ * double are one command procedure, given the kind as client data.
+ */
+
+struct NumberKind;
+extern const NumberKind integerKind;
+extern const NumberKind doubleKind;
+Tcl_ObjCmdProc NumberValidatorCmd;
+Tcl_ObjCmdProc BooleanValidatorCmd;
+Tcl_ObjCmdProc OneofValidatorCmd;
+Tcl_ObjCmdProc TcllistValidatorCmd;
+
 #endif /* VESK_UTIL_INT_H */
