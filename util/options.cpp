@@ -14,6 +14,7 @@
 
 #include "utilInt.h"
 #include <algorithm>
+#include <cassert>
 #include <string.h>
 
 /*
@@ -165,18 +166,69 @@ GetOption(Tcl_Interp *interp, Object *oPtr, Property *propPtr,
 
 /*
  * Runs a property's validator on a value in the object's namespace (so that
- * "my" reaches the object), as "namespace inscope" runs a callback there:
- * {*}validator value must return a true boolean.
+ * "my" reaches the object): {*}validator value must return a true boolean.
+ * The frame is the one "namespace inscope" would push when called at the
+ * global level, built here without a script to parse: a namespace (not a
+ * procedure) frame on the object's namespace whose variable frame below is
+ * the global one, and which records the words "::namespace inscope ns
+ * validator value" for "info level". The prefix's words are its list's
+ * elements, whatever characters they hold. The validator and each word are
+ * held while it runs: it may redeclare its property, or reuse the prefix
+ * as a value of another type, which frees the list's element array.
  */
 
 static int
-Validate(Tcl_Interp *interp, Tcl_Obj *nsName, const Property *propPtr,
-	Tcl_Obj *valueObj)
+RunValidator(Tcl_Interp *interp, Tcl_Namespace *nsPtr, Tcl_Obj *nsName,
+	Tcl_Obj *validatorObj, Tcl_Obj *valueObj)
+{
+    static_assert(sizeof(Tcl_CallFrame) >= sizeof(CallFrame),
+	    "a call frame fits the public frame record");
+    Interp *iPtr = (Interp *) interp;
+    Tcl_Obj **prefix;
+    int numWords;
+
+    ObjRef validatorHeld(validatorObj);
+    int listed = Tcl_ListObjGetElements(NULL, validatorObj, &numWords,
+	    &prefix);
+
+    assert(listed == TCL_OK);	/* The declaration checked it. */
+    (void) listed;
+
+    std::vector<Tcl_Obj *> callv(prefix, prefix + numWords);
+
+    callv.push_back(valueObj);
+
+    std::vector<ObjRef> held(callv.begin(), callv.end());
+    ObjRef namespaceObj(Tcl_NewStringObj("::namespace", -1));
+    ObjRef inscopeObj(Tcl_NewStringObj("inscope", -1));
+    Tcl_Obj *recorded[] = {namespaceObj.get(), inscopeObj.get(), nsName,
+	    validatorObj, valueObj};
+    CallFrame frame;
+    CallFrame *varFramePtr = iPtr->varFramePtr;
+
+    iPtr->varFramePtr = iPtr->rootFramePtr;
+    if (Tcl_PushCallFrame(interp, (Tcl_CallFrame *) &frame, nsPtr,
+	    /* isProcCallFrame */ 0) != TCL_OK) {
+	iPtr->varFramePtr = varFramePtr;
+	return TCL_ERROR;
+    }
+    frame.objc = 5;
+    frame.objv = recorded;
+
+    int code = Tcl_EvalObjv(interp, (int) callv.size(), callv.data(), 0);
+
+    Tcl_PopCallFrame(interp);
+    iPtr->varFramePtr = varFramePtr;
+    return code;
+}
+
+static int
+Validate(Tcl_Interp *interp, Tcl_Namespace *nsPtr, Tcl_Obj *nsName,
+	const Property *propPtr, Tcl_Obj *valueObj)
 {
     int valid = 0;
-    int code = EvalWords(interp, {Tcl_NewStringObj("::namespace", -1),
-	    Tcl_NewStringObj("inscope", -1), nsName, propPtr->validator.get(),
-	    valueObj});
+    int code = RunValidator(interp, nsPtr, nsName, propPtr->validator.get(),
+	    valueObj);
 
     if (code == TCL_OK) {
 	code = Tcl_GetBooleanFromObj(interp, Tcl_GetObjResult(interp),
@@ -241,7 +293,8 @@ ConfigurePairs(Tcl_Interp *interp, Object *oPtr, OptionTable *tablePtr,
 		    Tcl_GetObjectNamespace(oPtr)->fullName, -1));
 	    objName = ObjRef(ObjectName(interp, oPtr));
 	}
-	if (Validate(interp, nsName.get(), propPtr, objv[i + 1]) != TCL_OK) {
+	if (Validate(interp, Tcl_GetObjectNamespace(oPtr), nsName.get(),
+		propPtr, objv[i + 1]) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	if (Tcl_ObjectDeleted(oPtr)) {
